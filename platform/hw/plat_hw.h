@@ -1,0 +1,153 @@
+// The one way module code touches hardware.
+//
+// On the target (PLAT_TARGET) every access is a plain volatile load or store and SPR reads and
+// interrupt masking are PowerPC instructions. In every other build the accesses are forwarded to
+// the bus model installed with plat::installBus(); addresses stay numeric target-map addresses and
+// are never dereferenced. Module code keeps Reg handles, never raw volatile pointers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+using addr_t = std::uintptr_t;
+
+// Implemented by the bus model (platform/sim). Bulk calls are exactly equivalent to the word loop.
+struct BusPort {
+    virtual std::uint32_t read(addr_t a, unsigned bytes) = 0;
+    virtual void write(addr_t a, unsigned bytes, std::uint32_t v) = 0;
+    virtual void writeBlock(addr_t a, const void* src, std::size_t bytes) = 0;
+    virtual void readBlock(addr_t a, void* dst, std::size_t bytes) = 0;
+    virtual void writePort16(addr_t port, const std::uint16_t* v, std::size_t n) = 0;
+    virtual std::uint32_t spr(unsigned n) = 0;
+    virtual void irq(bool masked) = 0;
+
+protected:
+    ~BusPort() = default;
+};
+
+#if !defined(PLAT_TARGET)
+// The installed bus model; null until a model is installed. Returns the previous one.
+BusPort* installBus(BusPort* bus);
+BusPort* bus();
+[[noreturn]] void noBus(addr_t a);
+
+inline BusPort& busOrDie(addr_t a) {
+    BusPort* b = bus();
+    if (b == nullptr) noBus(a);
+    return *b;
+}
+#endif
+
+template <class T>
+inline T rd(addr_t a) {
+#if defined(PLAT_TARGET)
+    return *reinterpret_cast<volatile T*>(a);
+#else
+    return static_cast<T>(busOrDie(a).read(a, sizeof(T)));
+#endif
+}
+
+template <class T>
+inline void wr(addr_t a, T v) {
+#if defined(PLAT_TARGET)
+    *reinterpret_cast<volatile T*>(a) = v;
+#else
+    busOrDie(a).write(a, sizeof(T), static_cast<std::uint32_t>(v));
+#endif
+}
+
+// Block-RAM fill and read-out, 32-bit words in memory order.
+inline void wrBlock32(addr_t a, const void* src, std::size_t words) {
+#if defined(PLAT_TARGET)
+    const std::uint32_t* s = static_cast<const std::uint32_t*>(src);
+    volatile std::uint32_t* d = reinterpret_cast<volatile std::uint32_t*>(a);
+    for (std::size_t i = 0; i < words; ++i) d[i] = s[i];
+#else
+    busOrDie(a).writeBlock(a, src, words * 4u);
+#endif
+}
+
+inline void rdBlock32(addr_t a, void* dst, std::size_t words) {
+#if defined(PLAT_TARGET)
+    std::uint32_t* d = static_cast<std::uint32_t*>(dst);
+    const volatile std::uint32_t* s = reinterpret_cast<const volatile std::uint32_t*>(a);
+    for (std::size_t i = 0; i < words; ++i) d[i] = s[i];
+#else
+    busOrDie(a).readBlock(a, dst, words * 4u);
+#endif
+}
+
+// n 16-bit data cycles on one data port.
+inline void wrPort16(addr_t port, const std::uint16_t* v, std::size_t n) {
+#if defined(PLAT_TARGET)
+    volatile std::uint16_t* p = reinterpret_cast<volatile std::uint16_t*>(port);
+    for (std::size_t i = 0; i < n; ++i) *p = v[i];
+#else
+    busOrDie(port).writePort16(port, v, n);
+#endif
+}
+
+// Special-purpose registers: 638 IMMR, 287 PVR.
+inline std::uint32_t spr(unsigned n) {
+#if defined(PLAT_TARGET)
+    std::uint32_t v = 0;
+    if (n == 638) __asm__ volatile("mfspr %0, 638" : "=r"(v));
+    else if (n == 287) __asm__ volatile("mfspr %0, 287" : "=r"(v));
+    return v;
+#else
+    return busOrDie(0).spr(n);
+#endif
+}
+
+// Masks external interrupts for its lifetime.
+class IrqMask {
+public:
+    IrqMask() {
+#if defined(PLAT_TARGET)
+        __asm__ volatile("mfmsr %0" : "=r"(msr_));
+        __asm__ volatile("wrteei 0");
+#else
+        busOrDie(0).irq(true);
+#endif
+    }
+    ~IrqMask() {
+#if defined(PLAT_TARGET)
+        __asm__ volatile("mtmsr %0" : : "r"(msr_));
+#else
+        busOrDie(0).irq(false);
+#endif
+    }
+    IrqMask(const IrqMask&) = delete;
+    IrqMask& operator=(const IrqMask&) = delete;
+
+private:
+    std::uint32_t msr_ = 0;
+};
+
+// What the module stores instead of "volatile T*".
+template <class T>
+class Reg {
+public:
+    Reg() = default;
+    explicit Reg(const void* p) : a_(reinterpret_cast<addr_t>(p)) {}
+    explicit Reg(addr_t a) : a_(a) {}
+
+    T get() const { return rd<T>(a_); }
+    void set(T v) const { wr<T>(a_, v); }
+    void setBits(T m) const { set(static_cast<T>(get() | m)); }
+    void clrBits(T m) const { set(static_cast<T>(get() & static_cast<T>(~m))); }
+    addr_t addr() const { return a_; }
+    bool valid() const { return a_ != 0; }
+    Reg at(std::ptrdiff_t byteOff) const { return Reg(static_cast<addr_t>(a_ + byteOff)); }
+
+private:
+    addr_t a_ = 0;
+};
+
+using Reg8 = Reg<std::uint8_t>;
+using Reg16 = Reg<std::uint16_t>;
+using Reg32 = Reg<std::uint32_t>;
+
+}  // namespace plat
