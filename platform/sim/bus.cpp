@@ -1,0 +1,164 @@
+#include "platform/sim/bus.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sim/checker.h"
+#include "platform/sim/fpga.h"
+#include "platform/sim/mpc850.h"
+#include "platform/sim/trace.h"
+
+namespace sim {
+
+Bus::Bus(Fpga& fpga, Mpc850& mpc, VirtualClock& clock, const TimingConfig& timing, ProtocolChecker& checker,
+         Trace& trace)
+    : fpga_(fpga), mpc_(mpc), clock_(clock), timing_(timing), checker_(checker), trace_(trace) {}
+
+namespace {
+Violation busViolation(Rule r, std::uint64_t ns, std::uint32_t a, const char* what) {
+    Violation v;
+    v.rule = r;
+    v.ns = ns;
+    v.addr = a;
+    v.what = what;
+    return v;
+}
+}  // namespace
+
+std::uint32_t Bus::read(plat::addr_t a, unsigned bytes) {
+    ++accesses_;
+    clock_.advanceNs(timing_.accessNs);
+    std::uint32_t v = 0;
+    const std::uint32_t a32 = static_cast<std::uint32_t>(a);
+    if (static_cast<plat::addr_t>(a32) != a) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "unmapped access 0x%llX (width %u, read)", static_cast<unsigned long long>(a), bytes);
+        checker_.report(busViolation(Rule::Unmapped, clock_.ns(), a32, buf));
+        return 0;
+    }
+    if (Fpga::owns(a32)) {
+        v = fpga_.read(a32, bytes);
+    } else if ((a32 >> 16) == (addr::kImmr >> 16)) {
+        if (!mpc_.read(a32 - addr::kImmr, bytes, v)) {
+            char buf[80];
+            std::snprintf(buf, sizeof buf, "unmapped access 0x%08X (width %u, read)", a32, bytes);
+            checker_.report(busViolation(Rule::Unmapped, clock_.ns(), a32, buf));
+        }
+    } else {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "unmapped access 0x%08X (width %u, read)", a32, bytes);
+        checker_.report(busViolation(Rule::Unmapped, clock_.ns(), a32, buf));
+    }
+    if (trace_.busOn()) trace_.bus(clock_.ns(), false, a32, bytes, v);
+    watchdog(a32, v);
+    return v;
+}
+
+void Bus::watchdog(std::uint32_t a, std::uint32_t v) {
+    if (a != wdAddr_ || v != wdValue_) {
+        wdAddr_ = a;
+        wdValue_ = v;
+        wdCount_ = 0;
+        return;
+    }
+    if (++wdCount_ < timing_.watchdogReads) return;
+    wdCount_ = 0;
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "register 0x%08X read %llu times reading 0x%X with no change", a,
+                  static_cast<unsigned long long>(timing_.watchdogReads), v);
+    Violation viol = busViolation(Rule::Watchdog, clock_.ns(), a, buf);
+    checker_.report(viol);
+    if (checker_.enabled(Rule::Watchdog)) throw ProtocolError(viol);
+}
+
+void Bus::write(plat::addr_t a, unsigned bytes, std::uint32_t v) {
+    ++accesses_;
+    wdCount_ = 0;
+    clock_.advanceNs(timing_.accessNs);
+    const std::uint32_t a32 = static_cast<std::uint32_t>(a);
+    if (trace_.busOn()) trace_.bus(clock_.ns(), true, a32, bytes, v);
+    if (static_cast<plat::addr_t>(a32) == a) {
+        if (Fpga::owns(a32)) {
+            fpga_.write(a32, bytes, v);
+            return;
+        }
+        if ((a32 >> 16) == (addr::kImmr >> 16) && mpc_.write(a32 - addr::kImmr, bytes, v)) return;
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "unmapped access 0x%llX (width %u, write)", static_cast<unsigned long long>(a), bytes);
+    checker_.report(busViolation(Rule::Unmapped, clock_.ns(), a32, buf));
+}
+
+void Bus::writeBlock(plat::addr_t a, const void* src, std::size_t bytes) {
+    const std::uint32_t a32 = static_cast<std::uint32_t>(a);
+    if (static_cast<plat::addr_t>(a32) == a && Fpga::owns(a32)) {
+        accesses_ += bytes / 4;
+        clock_.advanceNs(static_cast<std::uint64_t>(timing_.blockWordNs) * (bytes / 4));
+        fpga_.writeBlock(a32, src, bytes);
+        return;
+    }
+    const std::uint8_t* s = static_cast<const std::uint8_t*>(src);
+    for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, s + i, 4);
+        write(a + i, 4, w);
+    }
+}
+
+void Bus::readBlock(plat::addr_t a, void* dst, std::size_t bytes) {
+    const std::uint32_t a32 = static_cast<std::uint32_t>(a);
+    if (static_cast<plat::addr_t>(a32) == a && Fpga::owns(a32)) {
+        accesses_ += bytes / 4;
+        clock_.advanceNs(static_cast<std::uint64_t>(timing_.blockWordNs) * (bytes / 4));
+        fpga_.readBlock(a32, dst, bytes);
+        return;
+    }
+    std::uint8_t* d = static_cast<std::uint8_t*>(dst);
+    for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
+        const std::uint32_t w = read(a + i, 4);
+        std::memcpy(d + i, &w, 4);
+    }
+}
+
+void Bus::writePort16(plat::addr_t port, const std::uint16_t* v, std::size_t n) {
+    const std::uint32_t a32 = static_cast<std::uint32_t>(port);
+    if (static_cast<plat::addr_t>(a32) == port && a32 == addr::kGangPort && !trace_.busOn()) {
+        accesses_ += n;
+        clock_.advanceNs(static_cast<std::uint64_t>(timing_.accessNs) * n);
+        fpga_.writePort16(a32, v, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) write(port, 2, v[i]);
+}
+
+std::uint32_t Bus::spr(unsigned n) {
+    clock_.advanceNs(timing_.accessNs);
+    if (n == 638) return mpc_.immr();
+    if (n == 287) return mpc_.pvr();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "read of unmodelled SPR %u", n);
+    checker_.report(busViolation(Rule::Unmapped, clock_.ns(), 0, buf));
+    return 0;
+}
+
+void Bus::irq(bool masked) {
+    if (masked) {
+        ++irqDepth_;
+        return;
+    }
+    if (irqDepth_ == 0) {
+        checker_.report(busViolation(Rule::IrqBalance, clock_.ns(), 0, "interrupts unmasked more often than masked"));
+        return;
+    }
+    --irqDepth_;
+}
+
+void Bus::osCall(const char* what) {
+    if (irqDepth_ > 0) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "OS call %s with interrupts masked", what);
+        checker_.report(busViolation(Rule::IrqBalance, clock_.ns(), 0, buf));
+    }
+}
+
+}  // namespace sim

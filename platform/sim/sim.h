@@ -1,0 +1,4 @@
+// Everything of the simulated programmer.
+#pragma once
+
+#include "platform/sim/programmer.h"

@@ -1,0 +1,69 @@
+// Per-socket cycle log and bus-access log. Off by default; when off, the model pays one branch.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class TraceKind : std::uint8_t {
+    Cmd,       // command cycle delivered to a die
+    Addr,      // address cycle delivered to a die
+    DataIn,    // data word written into a die
+    DataOut,   // data word read from a die
+    Ce,        // chip-enable line change (value = level)
+    RegRead,   // bus read (addr, width, value)
+    RegWrite,  // bus write
+    Note,      // model event with text (factory-bad block erased, fault fired, ...)
+};
+
+struct TraceRecord {
+    std::uint64_t ns = 0;
+    TraceKind kind = TraceKind::Note;
+    std::int8_t socket = -1;  // DUT index 0..3, -1 = none
+    std::int8_t die = -1;
+    std::uint8_t width = 0;   // access width in bytes (bus records)
+    std::uint32_t addr = 0;
+    std::uint32_t value = 0;
+    std::string text;         // Note only
+};
+
+class Trace {
+public:
+    // cycles: NAND cycles per socket and die; bus: every register access; notes are always kept.
+    void enable(bool cycles, bool bus = false) {
+        cycles_ = cycles;
+        bus_ = bus;
+    }
+    bool cyclesOn() const { return cycles_; }
+    bool busOn() const { return bus_ || static_cast<bool>(busHook_); }
+
+    // Called for every bus access when set (tests, the host's debug view).
+    using BusHook = std::function<void(const TraceRecord&)>;
+    void setBusHook(BusHook h) { busHook_ = std::move(h); }
+
+    // Keeps at most this many records (oldest dropped first); 0 = unlimited.
+    void setLimit(std::size_t n) { limit_ = n; }
+
+    void cycle(std::uint64_t ns, TraceKind k, int socket, int die, std::uint32_t value);
+    void bus(std::uint64_t ns, bool write, std::uint32_t addr, unsigned width, std::uint32_t value);
+    void note(std::uint64_t ns, int socket, int die, std::string text);
+
+    const std::vector<TraceRecord>& records() const { return recs_; }
+    std::vector<TraceRecord> forSocket(int socket) const;
+    std::vector<std::string> notes() const;
+    void clear() { recs_.clear(); }
+    static std::string format(const TraceRecord& r);
+
+private:
+    void push(TraceRecord r);
+    bool cycles_ = false;
+    bool bus_ = false;
+    std::size_t limit_ = 0;
+    BusHook busHook_;
+    std::vector<TraceRecord> recs_;
+};
+
+}  // namespace sim
