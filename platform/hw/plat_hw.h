@@ -22,6 +22,8 @@ struct BusPort {
     virtual void writePort16(addr_t port, const std::uint16_t* v, std::size_t n) = 0;
     virtual std::uint32_t spr(unsigned n) = 0;
     virtual void irq(bool masked) = 0;
+    // Told by the OS stand-in about every OS call, so calls made with interrupts masked show.
+    virtual void osCall(const char* what) { (void)what; }
 
 protected:
     ~BusPort() = default;
@@ -37,6 +39,11 @@ inline BusPort& busOrDie(addr_t a) {
     BusPort* b = bus();
     if (b == nullptr) noBus(a);
     return *b;
+}
+
+// For the OS stand-in: reports an OS call to the installed bus model, if any.
+inline void osCall(const char* what) {
+    if (BusPort* b = bus()) b->osCall(what);
 }
 #endif
 
@@ -98,6 +105,21 @@ inline std::uint32_t spr(unsigned n) {
     return v;
 #else
     return busOrDie(0).spr(n);
+#endif
+}
+
+// Data-cache flush of [a, a + len) in lines of `line` bytes (PVR tells the line size). The
+// simulation has no cache: nothing to do.
+inline void dcacheFlush(addr_t a, std::uint32_t len, unsigned line) {
+#if defined(PLAT_TARGET)
+    if (line == 0) return;
+    for (addr_t p = a & ~static_cast<addr_t>(line - 1); p < a + len; p += line)
+        __asm__ volatile("dcbf 0,%0" : : "r"(p) : "memory");
+    __asm__ volatile("sync" : : : "memory");
+#else
+    (void)a;
+    (void)len;
+    (void)line;
 #endif
 }
 

@@ -490,9 +490,16 @@ std::uint64_t nowUs() {
     return g_clockNow ? g_clockNow() : g_internalUs;
 }
 
-std::vector<std::string> debugLines() {
+std::vector<std::string> debugLines(std::size_t first) {
     std::lock_guard<std::mutex> lock(g_dbgMutex);
-    return g_dbgLines;
+    if (first >= g_dbgLines.size()) return {};
+    return std::vector<std::string>(g_dbgLines.begin() + static_cast<std::ptrdiff_t>(first),
+                                    g_dbgLines.end());
+}
+
+std::size_t debugLineCount() {
+    std::lock_guard<std::mutex> lock(g_dbgMutex);
+    return g_dbgLines.size();
 }
 
 std::string debugPending() {

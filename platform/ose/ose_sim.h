@@ -73,8 +73,10 @@ std::uint64_t nowUs();
 
 // ---- debug output -----------------------------------------------------------------------------
 
-// Complete lines written with dbgprintf/dbgwrite, in order, each with its '\n'.
-std::vector<std::string> debugLines();
+// Complete lines written with dbgprintf/dbgwrite, in order, each with its '\n'; from index
+// first on (lines since an earlier debugLineCount()).
+std::vector<std::string> debugLines(std::size_t first = 0);
+std::size_t debugLineCount();
 // Text written after the last line feed.
 std::string debugPending();
 void clearDebug();

@@ -28,6 +28,11 @@ Violation busViolation(Rule r, std::uint64_t ns, std::uint32_t a, const char* wh
 std::uint32_t Bus::read(plat::addr_t a, unsigned bytes) {
     ++accesses_;
     clock_.advanceNs(timing_.accessNs);
+    if (a == addr::kGangPort && bytes == 2 && !trace_.busOn()) {  // the hot path: no decode
+        const std::uint32_t v = fpga_.gangRead();
+        watchdog(addr::kGangPort, v);
+        return v;
+    }
     std::uint32_t v = 0;
     const std::uint32_t a32 = static_cast<std::uint32_t>(a);
     if (static_cast<plat::addr_t>(a32) != a) {
@@ -75,6 +80,16 @@ void Bus::write(plat::addr_t a, unsigned bytes, std::uint32_t v) {
     ++accesses_;
     wdCount_ = 0;
     clock_.advanceNs(timing_.accessNs);
+    if (bytes == 2 && !trace_.busOn()) {  // the hot paths: no decode
+        if (a == addr::kGangPort) {
+            fpga_.gangWrite(static_cast<std::uint16_t>(v));
+            return;
+        }
+        if (a == addr::kCmpData) {  // stuck-bit faults act on the read
+            fpga_.setCmpData(static_cast<std::uint16_t>(v));
+            return;
+        }
+    }
     const std::uint32_t a32 = static_cast<std::uint32_t>(a);
     if (trace_.busOn()) trace_.bus(clock_.ns(), true, a32, bytes, v);
     if (static_cast<plat::addr_t>(a32) == a) {

@@ -28,8 +28,8 @@ public:
     void irq(bool masked) override;
 
     int irqDepth() const { return irqDepth_; }
-    // The OS stand-in calls this on every OS call: an OS call with interrupts masked is an error.
-    void osCall(const char* what);
+    // The OS stand-in calls this (plat::osCall) on every OS call: one with interrupts masked is an error.
+    void osCall(const char* what) override;
     std::uint64_t accesses() const { return accesses_; }
 
 private:

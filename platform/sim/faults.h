@@ -85,7 +85,9 @@ struct FaultPlan {
         Loc at;  // socket, die, block
         MarkSpec mark;
     };
-    // FPGA register stuck bits (index 0..26; 27 = CMPDATA, 28 = CMPMASK).
+    // FPGA register stuck bits: index 0..26, 27 = CMPDATA, 28 = CMPMASK, or kPageReg + offset for
+    // the 32-bit registers of the NAND register page (engine +0x80..+0xB0, Hyper-Feed +0x218..+0x250).
+    static constexpr unsigned kPageReg = 0x10000;
     struct RegStuck {
         unsigned index = 0;
         std::uint32_t mask = 0;

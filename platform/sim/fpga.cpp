@@ -151,6 +151,10 @@ void Fpga::refreshRx() {
                                                                           : (pin < kPins && !pinHigh_[pin]);
             if (ceLow) r.dies[n][r.count[n]++] = &s.device->die(d);
         }
+        for (unsigned d = 0; d < r.count[n]; ++d) {
+            r.flat[r.flatN] = r.dies[n][d];
+            r.flatDut[r.flatN++] = static_cast<std::uint8_t>(n);
+        }
         if (r.count[n]) r.recv = static_cast<std::uint8_t>(r.recv | (1u << n));
         else r.ceHigh = static_cast<std::uint8_t>(r.ceHigh | (1u << n));
     }
@@ -210,15 +214,13 @@ void Fpga::gangWrite(std::uint16_t v) {
     if (!r.recv) return;
     env_.clock->advanceNs(cycleNs_ - env_.timing->accessNs);
     const std::uint16_t ovr = static_cast<std::uint16_t>(regs_[7]);
-    for (unsigned n = 0; n < 4; ++n) {
-        if (!((r.recv >> n) & 1u)) continue;
-        const std::uint16_t vn = static_cast<std::uint16_t>((v & ~ovr) | (regs_[n] & ovr));
-        for (unsigned d = 0; d < r.count[n]; ++d) {
-            NandDie* die = r.dies[n][d];
-            if (kind == 1) die->command(static_cast<std::uint8_t>(vn));
-            else if (kind == 2) die->address(static_cast<std::uint8_t>(vn));
-            else die->dataIn(dev_.dataWidth == 8 ? static_cast<std::uint16_t>(vn & 0xFF) : vn);
-        }
+    const bool byteBus = dev_.dataWidth == 8;
+    for (unsigned i = 0; i < r.flatN; ++i) {
+        NandDie* die = r.flat[i];
+        const std::uint16_t vn = ovr ? static_cast<std::uint16_t>((v & ~ovr) | (regs_[r.flatDut[i]] & ovr)) : v;
+        if (kind == 0) die->dataIn1(byteBus ? static_cast<std::uint16_t>(vn & 0xFF) : vn);
+        else if (kind == 1) die->command(static_cast<std::uint8_t>(vn));
+        else die->address(static_cast<std::uint8_t>(vn));
     }
 }
 
@@ -257,7 +259,7 @@ std::uint16_t Fpga::gangRead() {
             for (unsigned d = 0; d < r.count[n]; ++d) {
                 NandDie* die = r.dies[n][d];
                 status = status || die->outputtingStatus();
-                w = static_cast<std::uint16_t>(w & die->dataOut());
+                w = static_cast<std::uint16_t>(w & die->dataOut1());
             }
             if (dev_.dataWidth == 8) {
                 std::uint16_t hi = dev_.highByte;
@@ -416,27 +418,28 @@ void Fpga::write(std::uint32_t a, unsigned bytes, std::uint32_t v) {
 // NAND register page: NAND_CTRL, engine registers, Hyper-Feed registers, windows
 
 std::uint8_t* Fpga::window(std::uint32_t a, std::size_t bytes, bool write, std::uint32_t* winBase) {
-    struct W {
-        std::uint32_t base;
-        std::vector<std::uint8_t>* mem;
-        bool writable;
-    };
-    const W ws[] = {
-        {addr::kBram1, &bram1_, true},   {addr::kAddrSets, &sets_, true}, {addr::kBram2, &bram2_, true},
-        {addr::kRecords, &records_, false}, {addr::kPageRam, &pageRam_, true}, {addr::kPageRamRead, &pageRam_, false},
-    };
-    for (const W& w : ws) {
-        if (w.mem->empty() || a < w.base || a + bytes > w.base + w.mem->size()) continue;
-        if (write && !w.writable) {
-            char buf[80];
-            std::snprintf(buf, sizeof buf, "write to the read-only window at 0x%08X", a);
-            violate(static_cast<int>(Rule::Unmapped), a, buf);
-            return nullptr;
-        }
-        *winBase = w.base;
-        return w.mem->data() + (a - w.base);
+    std::vector<std::uint8_t>* mem = nullptr;
+    std::uint32_t base = 0;
+    bool writable = true;
+    switch ((a - addr::kNandPage) >> 13) {  // 8 KB slots of the NAND register page
+    case 8: mem = &bram1_; base = addr::kBram1; break;
+    case 9: mem = &sets_; base = addr::kAddrSets; break;
+    case 10: mem = &bram2_; base = addr::kBram2; break;
+    case 11: mem = &records_; base = addr::kRecords; writable = false; break;
+    case 12: case 13: case 14: mem = &pageRam_; base = addr::kPageRam; break;
+    case 18: case 19: case 20: mem = &pageRam_; base = addr::kPageRamRead; writable = false; break;
+    default: return nullptr;
     }
-    return nullptr;
+    if (mem->empty() || a < base || a + bytes > base + mem->size()) return nullptr;
+    if (write && !writable) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "write to the read-only window at 0x%08X", a);
+        violate(static_cast<int>(Rule::Unmapped), a, buf);
+        *winBase = base;
+        return nullptr;
+    }
+    *winBase = base;
+    return mem->data() + (a - base);
 }
 
 void Fpga::bramStuckApply(std::uint32_t winBase, std::uint32_t off, std::uint8_t* p, std::size_t n) {
@@ -473,19 +476,21 @@ std::uint32_t Fpga::readNandPage(std::uint32_t off, unsigned bytes, std::uint32_
             return 0;
         }
         if (smRunning_ && env_.clock->ns() >= smEndNs_) smRunning_ = false;
+        std::uint32_t v = 0;
         switch (off) {
-        case 0x80: return (smCmd_ & 0x30000u) | smStatus();
-        case 0x84: return smControl_;
-        case 0x88: return smLength_;
-        case 0x8C: return faults_.engineQOverflow ? (smCompQ_ | 0x100u) : smCompQ_;
-        case 0x90: case 0x94: case 0x98: return smMask_[(off - 0x90) / 4];
-        case 0xA0: return smRouting_;
-        case 0xA4: return smBitErr_;
-        case 0xA8: return smExt_;
-        case 0xAC: return smBusyWait_;
-        case 0xB0: return smRamStart_;
+        case 0x80: v = (smCmd_ & 0x30000u) | smStatus(); break;
+        case 0x84: v = smControl_; break;
+        case 0x88: v = smLength_; break;
+        case 0x8C: v = faults_.engineQOverflow ? (smCompQ_ | 0x100u) : smCompQ_; break;
+        case 0x90: case 0x94: case 0x98: v = smMask_[(off - 0x90) / 4]; break;
+        case 0xA0: v = smRouting_; break;
+        case 0xA4: v = smBitErr_; break;
+        case 0xA8: v = smExt_; break;
+        case 0xAC: v = smBusyWait_; break;
+        case 0xB0: v = smRamStart_; break;
         default: break;
         }
+        return faults_.regStuck.empty() ? v : stuck(FaultPlan::kPageReg + off, v);
     }
     if (cfg_.hasEngine() && a >= addr::kHfFirst && a <= addr::kHfMsAddr && (a & 3) == 0) {
         if (bytes != 4) {
@@ -494,14 +499,17 @@ std::uint32_t Fpga::readNandPage(std::uint32_t off, unsigned bytes, std::uint32_
         }
         const std::uint64_t now = env_.clock->ns();
         const bool loading = faults_.hfLoadStuck || now < hfBusyUntil_;
-        if (a == addr::kHfMsCtrl) return (hfCtrl_ & ~0x3C00u) | (loading ? 0x400u : 0u) | (hfErr_ & 0x3800u);
-        if (a == addr::kHfMsAddr) {
+        std::uint32_t v;
+        if (a == addr::kHfMsCtrl) {
+            v = (hfCtrl_ & ~0x3C00u) | (loading ? 0x400u : 0u) | (hfErr_ & 0x3800u);
+        } else if (a == addr::kHfMsAddr) {
             ++hfAddrReads_;
-            std::uint32_t v = hfMsAddr_;
+            v = hfMsAddr_;
             if (faults_.hfAddrBadReadAt && hfAddrReads_ == faults_.hfAddrBadReadAt) v ^= 0x8u;
-            return v;
+        } else {
+            v = hfRegs_[(a - addr::kHfFirst) / 4];
         }
-        return hfRegs_[(a - addr::kHfFirst) / 4];
+        return faults_.regStuck.empty() ? v : stuck(FaultPlan::kPageReg + off, v);
     }
     std::uint32_t base = 0;
     std::uint8_t* p = window(a, bytes, false, &base);

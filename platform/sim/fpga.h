@@ -91,6 +91,9 @@ public:
     void writeBlock(std::uint32_t a, const void* src, std::size_t bytes);
     void writePort16(std::uint32_t port, const std::uint16_t* v, std::size_t n);
     static bool owns(std::uint32_t a) { return (a >> 16) == 0xFA40 || (a >> 20) == 0xFA8; }
+    void gangWrite(std::uint16_t v);
+    std::uint16_t gangRead();
+    void setCmpData(std::uint16_t v) { cmpData_ = v; }
 
 private:
     static constexpr unsigned kPins = 256;
@@ -103,11 +106,12 @@ private:
         std::uint8_t ceHigh = 0;  // active, live, every CE high
         NandDie* dies[4][8] = {};
         unsigned count[4] = {};
+        NandDie* flat[32] = {};  // every receiving die, in DUT order
+        std::uint8_t flatDut[32] = {};
+        unsigned flatN = 0;
     };
 
     // Data ports and compare unit.
-    void gangWrite(std::uint16_t v);
-    std::uint16_t gangRead();
     std::uint16_t singleRead();
     void cycleChecks(bool isRead);
     void refreshRx();

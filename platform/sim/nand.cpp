@@ -145,7 +145,9 @@ NandDie::NandDie(const DeviceConfig& cfg, unsigned socket, unsigned index, const
     wordBytes_ = cfg_.dataWidth / 8u;
     pageBytes_ = cfg_.pageBytes();
     ppb_ = cfg_.pagesPerBlock;
+    pageWords_ = cfg_.pageWords();
     reg_.assign(pageBytes_, 0xFF);
+    regp_ = reg_.data();
     tmp_.assign(pageBytes_, 0xFF);
     blocks_.assign(cfg_.blocks, nullptr);
     erases_.assign(cfg_.blocks, 0);
@@ -504,7 +506,7 @@ std::uint16_t NandDie::idByte(std::uint32_t i) const {
 }
 
 std::uint16_t NandDie::dataOutAt(std::uint64_t t) {
-    std::uint16_t v;
+    std::uint16_t v = 0xFFFF;
     dataOutBurstAt(&v, 1, t);
     return v;
 }

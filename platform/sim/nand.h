@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/sim/clock.h"
+#include "platform/sim/trace.h"
 
 namespace sim {
 
@@ -49,7 +51,7 @@ struct DeviceConfig {
     std::uint32_t pagesPerBlock = 64;
     std::uint32_t mainWords = 2048;       // bus words
     std::uint32_t spareWords = 64;        // bus words
-    std::vector<DieConfig> dies{DieConfig{}};
+    std::vector<DieConfig> dies = std::vector<DieConfig>(1);
     std::vector<std::uint8_t> extraIds;   // ID bytes after maker and device
     unsigned aleStyle = 5;
     std::uint32_t cmdFlags = 1;
@@ -59,6 +61,8 @@ struct DeviceConfig {
     bool markByteOnWordBus = false;       // 16-bit device marked in one byte
     std::uint32_t alePin = 188, clePin = 189;  // strobe pins until the host's CtrlPinsSet
     DeviceTiming timing;
+    // The record's poll counts: the model warns when a busy time needs more polls than these.
+    std::uint32_t eraseTimeout = 3000, progTimeout = 500, readTimeout = 500, resetTimeout = 500;
     OtpConfig otp;
     std::uint16_t highByte = 0xFF;        // DUT_DATA bits 8-15 of an 8-bit device
     bool randomHighByte = false;
@@ -118,6 +122,32 @@ public:
     bool busyForever() const { return busyForever_; }
     std::uint64_t busyUntilNs() const { return busyUntil_; }
     bool outputtingStatus() const { return out_ == Out::Status; }
+
+    // Hot paths of the gang port: one data word in or out, falling back to the full rules.
+    void dataIn1(std::uint16_t w) {
+        if (state_ == DieState::ProgData && column_ < pageWords_ && !tracing()) {
+            if (wordBytes_ == 1) regp_[column_] = static_cast<std::uint8_t>(w);
+            else std::memcpy(regp_ + 2u * column_, &w, 2);
+            ++column_;
+            ++programmed_;
+            return;
+        }
+        dataInAt(&w, 1, now());
+    }
+    std::uint16_t dataOut1() {
+        const std::uint64_t t = now();
+        if (!tracing() && state_ != DieState::ReadSetup) {
+            if (out_ == Out::Status) return statusAt(t);
+            if (out_ == Out::Array && column_ < pageWords_ && !busyAt(t)) {
+                std::uint16_t w;
+                if (wordBytes_ == 1) w = regp_[column_];
+                else std::memcpy(&w, regp_ + 2u * column_, 2);
+                ++column_;
+                return w;
+            }
+        }
+        return dataOutAt(t);
+    }
     bool faultFired() const { return faultFired_; }
     std::uint8_t status() const { return statusAt(now()); }
     bool lastOpFailed() const { return fail_; }  // FAIL of the last program / erase
@@ -158,6 +188,7 @@ private:
     struct Block;
 
     std::uint64_t now() const { return env_.clock->ns(); }
+    bool tracing() const { return env_.trace && env_.trace->cyclesOn(); }
     void violate(int rule, std::uint64_t t, const char* fmt, ...) const
         __attribute__((format(printf, 4, 5)));
     std::uint8_t statusAt(std::uint64_t t) const;
@@ -184,7 +215,7 @@ private:
     DeviceConfig cfg_;
     unsigned socket_, index_;
     DieEnv env_;
-    std::uint32_t wordBytes_, pageBytes_, ppb_;
+    std::uint32_t wordBytes_, pageBytes_, ppb_, pageWords_;
     DieState state_ = DieState::Off;
     Out out_ = Out::None;
     bool spare_ = false;       // 0x50 read: output starts in the spare area
@@ -202,6 +233,7 @@ private:
     std::uint32_t column_ = 0, row_ = 0, idPos_ = 0, programmed_ = 0;
     unsigned otpPos_ = 0;
     std::vector<std::uint8_t> reg_;    // page register
+    std::uint8_t* regp_ = nullptr;
     std::vector<std::uint8_t> tmp_;
     std::vector<Block*> blocks_;
     std::vector<std::uint32_t> erases_, programs_, lastPage_;

@@ -51,6 +51,7 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : cfg_(cfg) {
     env.pool = pool_.get();
     fpga_ = std::make_unique<Fpga>(cfg_.fpga, cfg_.device, cfg_.present, env, cfg_.faults);
     bus_ = std::make_unique<Bus>(*fpga_, *mpc_, clock_, cfg_.timing, checker_, trace_);
+    checkPollCounts();
     for (const auto& fb : cfg_.faults.factoryBad) applyFactoryBad(fb);
     for (const auto& pp : cfg_.faults.preprogrammed) {
         for (unsigned s = 0; s < 4; ++s) {
@@ -72,6 +73,30 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : cfg_(cfg) {
 }
 
 Programmer::~Programmer() { uninstall(); }
+
+void Programmer::checkPollCounts() {
+    const DeviceConfig& d = cfg_.device;
+    const double poll = cfg_.timing.pollNs ? cfg_.timing.pollNs / 1000.0 : 1.0;
+    struct Item {
+        const char* what;
+        std::uint32_t us, count;
+    } items[] = {{"tBERS", d.timing.tBERS_us, d.eraseTimeout},
+                 {"tPROG", d.timing.tPROG_us, d.progTimeout},
+                 {"tR", d.timing.tR_us, d.readTimeout},
+                 {"tRST", d.timing.tRST_us, d.resetTimeout}};
+    for (const Item& it : items) {
+        char buf[160];
+        if (it.count == 0) {
+            std::snprintf(buf, sizeof buf, "%s poll count is 0: the module skips that poll and counts it a pass", it.what);
+            warnings_.push_back(buf);
+        } else if (it.us / poll > it.count) {
+            std::snprintf(buf, sizeof buf, "%s of %u us needs %.0f status polls, more than the record's %u", it.what,
+                          it.us, it.us / poll, it.count);
+            warnings_.push_back(buf);
+        }
+    }
+    for (const auto& w : warnings_) trace_.note(0, -1, -1, w);
+}
 
 void Programmer::install() {
     if (installed_) return;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/sim/addr_map.h"
 #include "platform/sim/bus.h"
@@ -82,12 +84,16 @@ public:
     // Factory bad block written now (also recorded in the plan).
     void injectFactoryBad(unsigned dut, std::uint32_t block, const MarkSpec& m = {}, unsigned die = 0);
 
+    // Configuration warnings found at build (busy times beyond the record's poll counts, ...).
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
     // Storage accounting over all sockets.
     std::size_t storedPages() const;   // page slots holding data (shared pages counted per slot)
     std::size_t storageBytes() const;  // bytes of distinct page data held
 
 private:
     void applyFactoryBad(const FaultPlan::FactoryBad& fb);
+    void checkPollCounts();
 
     ProgrammerConfig cfg_;
     VirtualClock clock_;
@@ -97,6 +103,7 @@ private:
     std::unique_ptr<Mpc850> mpc_;
     std::unique_ptr<Fpga> fpga_;
     std::unique_ptr<Bus> bus_;
+    std::vector<std::string> warnings_;
     plat::BusPort* previous_ = nullptr;
     bool installed_ = false;
 };

@@ -28,6 +28,7 @@ enum DEV_OP_E : std::uint32_t {
     READ = 6,
     BBSTYLE = 7,       // bad-block table or mark-style failure
     OP_CLEARED = 23,   // a cleared per-socket failure record
+    NO_OPERATION = 23,
 };
 
 }  // namespace AlgorithmTypes
@@ -43,6 +44,14 @@ enum PIN_NAME_E : std::uint32_t {
     PIN_VSS = 3,
     PIN_CE = 8,
     PIN_NC = 31,
+    PIN_D0 = 32,
+    PIN_D1 = 33,
+    PIN_D2 = 34,
+    PIN_D3 = 35,
+    PIN_D4 = 36,
+    PIN_D5 = 37,
+    PIN_D6 = 38,
+    PIN_D7 = 39,
     PIN_A0 = 160,
     PIN_A4 = 164,
     PIN_A5 = 165,

@@ -69,6 +69,9 @@ TEST(OseDebug, OutputIsCapturedLineByLine) {
         "LmAlgInit():  Received ptr to ProgAPI\n", "part 1, part 2\n", "second\n", "third\n",
         longLine + "\n"};
     EXPECT_EQ(ose_sim::debugLines(), expected);
+    EXPECT_EQ(ose_sim::debugLineCount(), 5u);
+    EXPECT_EQ(ose_sim::debugLines(3), (std::vector<std::string>{"third\n", longLine + "\n"}));
+    EXPECT_TRUE(ose_sim::debugLines(5).empty());
     EXPECT_EQ(ose_sim::debugPending(), "");
     ose_sim::clearDebug();
     EXPECT_TRUE(ose_sim::debugLines().empty());

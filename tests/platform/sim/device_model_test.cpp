@@ -207,3 +207,19 @@ TEST(Time, PageProgramCostsItsAccessesPlusTprog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Config, WarnsWhenBusyTimesNeedMorePollsThanTheRecordAllows) {
+    sim::ProgrammerConfig ok;
+    EXPECT_TRUE(sim::Programmer(ok).warnings().empty());
+    sim::ProgrammerConfig slow;
+    slow.device.timing.tBERS_us = 4000;  // 4000 polls of 1 us against a count of 3000
+    slow.device.progTimeout = 0;
+    sim::Programmer p(slow);
+    ASSERT_EQ(p.warnings().size(), 2u);
+    EXPECT_NE(p.warnings()[0].find("tBERS"), std::string::npos);
+    EXPECT_NE(p.warnings()[1].find("tPROG"), std::string::npos);
+}
+
+}  // namespace

@@ -210,4 +210,17 @@ TEST(Faults, StuckFpgaRegisterBitReadsBackWrong) {
     EXPECT_EQ(buf[5], 0xFFFFFFFE);
 }
 
+TEST(Faults, StuckEngineRegisterBitReadsBackWrong) {
+    sim::ProgrammerConfig cfg;
+    cfg.faults.stuckReg(sim::FaultPlan::kPageReg + 0x84, 0x8, true);
+    cfg.faults.stuckReg(sim::FaultPlan::kPageReg + 0xA0, 0x1, true);
+    Rig r(cfg, false);
+    plat::wr<std::uint32_t>(sim::addr::kSmControl, 0x0315);
+    EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kSmControl), 0x031Du);
+    plat::wr<std::uint32_t>(sim::addr::kSmRouting, 0);
+    EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kSmRouting), 1u);
+    plat::wr<std::uint32_t>(sim::addr::kSmLength, 2112);
+    EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kSmLength), 2112u);
+}
+
 }  // namespace

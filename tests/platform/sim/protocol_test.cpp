@@ -50,7 +50,7 @@ const Case kCases[] = {
     {sim::Rule::EngineStart, -1, [](Rig&) { plat::wr<std::uint32_t>(sim::addr::kHfMsCtrl, 1u << 17); }},
     {sim::Rule::RegPathWhileEngine, -1, [](Rig& r) { startEngineProgram(); r.bus.cmd(0x70); }},
     {sim::Rule::IrqBalance, -1, [](Rig& r) { r.prog.bus().irq(false); }},
-    {sim::Rule::IrqBalance, -1, [](Rig& r) { plat::IrqMask m; r.prog.bus().osCall("delay"); }},
+    {sim::Rule::IrqBalance, -1, [](Rig&) { plat::IrqMask m; plat::osCall("delay"); }},
     {sim::Rule::PageOrder, 0, [](Rig& r) { r.bus.program(5, {1}); r.bus.result(); r.bus.program(4, {1}); r.bus.result(); }},
 };
 

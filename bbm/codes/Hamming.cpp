@@ -1,0 +1,246 @@
+#include "bbm/codes/Hamming.h"
+
+#include <cstring>
+
+namespace codes {
+
+uint8_t ecc_gen[3];
+
+namespace {
+
+inline uint64_t LoadLe64(const uint8_t* p) {
+    return uint64_t(p[0]) | (uint64_t(p[1]) << 8) | (uint64_t(p[2]) << 16) |
+           (uint64_t(p[3]) << 24) | (uint64_t(p[4]) << 32) | (uint64_t(p[5]) << 40) |
+           (uint64_t(p[6]) << 48) | (uint64_t(p[7]) << 56);
+}
+
+constexpr uint8_t kColumnMasks[6] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0};
+
+constexpr unsigned ParityBits8(unsigned x) {
+    x ^= x >> 4;
+    x ^= x >> 2;
+    x ^= x >> 1;
+    return x & 1u;
+}
+
+// Per byte value: bit 0 its parity, bit 1 zero, bits 2..7 CP0..CP5.
+struct ColumnTable {
+    uint8_t v[256];
+    constexpr ColumnTable() : v() {
+        for (unsigned c = 0; c < 256; ++c) {
+            unsigned e = ParityBits8(c);
+            for (unsigned n = 0; n < 6; ++n) e |= ParityBits8(c & kColumnMasks[n]) << (2 + n);
+            v[c] = static_cast<uint8_t>(e);
+        }
+    }
+};
+constexpr ColumnTable kColumns;
+
+inline unsigned Fold8(uint64_t x) {
+    x ^= x >> 32;
+    x ^= x >> 16;
+    x ^= x >> 8;
+    return static_cast<unsigned>(x & 0xFF);
+}
+
+inline unsigned Parity64(uint64_t x) { return kColumns.v[Fold8(x)] & 1u; }
+
+inline unsigned Parity8(unsigned x) { return kColumns.v[x & 0xFF] & 1u; }
+
+// Byte-offset pairs first from bit `firstLine` upward (count of them), the three bit-in-byte
+// pairs, then the pair of bit 0: the shared packing of make_ecc_512byte and make_ecc_3byte.
+int ParityPairs(const HammingSums& s, unsigned lineBits) {
+    const unsigned odd = s.lineOdd;                       // XOR of the bits whose A is 1
+    const unsigned even = odd ^ (s.total ? ~0u : 0u);     // ... whose A is 0
+    auto pair = [&](unsigned k) { return ((even >> k) & 1u) | (((odd >> k) & 1u) << 1); };
+    unsigned code = 0;
+    unsigned at = 0;
+    for (unsigned k = 1; k < lineBits; ++k, at += 2) code |= pair(k) << at;
+    code |= unsigned(kColumns.v[s.columns] >> 2) << at;  // (CP0, CP1), (CP2, CP3), (CP4, CP5)
+    at += 6;
+    code |= pair(0) << at;
+    at += 2;
+    return static_cast<int>(code ^ ((1u << at) - 1));     // every parity starts at 1
+}
+
+// Spreads the low 16 bits of x to the even bit positions 0, 2, .., 30.
+inline uint32_t SpreadEven(uint32_t x) {
+    x &= 0xFFFF;
+    x = (x | (x << 8)) & 0x00FF00FFu;
+    x = (x | (x << 4)) & 0x0F0F0F0Fu;
+    x = (x | (x << 2)) & 0x33333333u;
+    x = (x | (x << 1)) & 0x55555555u;
+    return x;
+}
+
+// The three bytes of EccGen3's layout from the sums: pairs (LPk(0), LPk(1)) from bit 0 up, then
+// CP0..CP5 in bits 2..7 of the last byte.
+void PackGen3(const HammingSums& s, uint8_t* out, uint8_t invert) {
+    const uint32_t odd = s.lineOdd & 0x1FFu;
+    const uint32_t even = odd ^ (s.total ? 0x1FFu : 0u);  // LPk(0)
+    const uint32_t line = SpreadEven(even) | (SpreadEven(odd) << 1);
+    out[0] = static_cast<uint8_t>(line ^ invert);
+    out[1] = static_cast<uint8_t>((line >> 8) ^ invert);
+    out[2] = static_cast<uint8_t>(((kColumns.v[s.columns] & 0xFCu) | (line >> 16)) ^ invert);
+}
+
+}  // namespace
+
+unsigned ColumnParity(uint8_t c, unsigned n) { return Parity8(c & kColumnMasks[n]); }
+
+const uint8_t* ColumnParityTable() { return kColumns.v; }
+
+namespace {
+
+struct WordSums {
+    uint64_t all = 0, w1 = 0, w2 = 0, w4 = 0;  // all words; words with index bit 0, 1, 2 set
+};
+
+// One block of eight words: byte-index bits 0-2 are the lanes of a word, 3-5 the word in the
+// block. Returns the XOR of the block's words.
+inline uint64_t SumBlock(const uint8_t* p, WordSums& s) {
+    const uint64_t x0 = LoadLe64(p), x1 = LoadLe64(p + 8), x2 = LoadLe64(p + 16),
+                   x3 = LoadLe64(p + 24), x4 = LoadLe64(p + 32), x5 = LoadLe64(p + 40),
+                   x6 = LoadLe64(p + 48), x7 = LoadLe64(p + 56);
+    const uint64_t odd = x1 ^ x3 ^ x5 ^ x7;
+    const uint64_t sum = x0 ^ x2 ^ x4 ^ x6 ^ odd;
+    s.w1 ^= odd;
+    s.w2 ^= x2 ^ x3 ^ x6 ^ x7;
+    s.w4 ^= x4 ^ x5 ^ x6 ^ x7;
+    s.all ^= sum;
+    return sum;
+}
+
+HammingSums Finish(const WordSums& s, const uint64_t* blockBit, unsigned blockBits) {
+    HammingSums h;
+    uint32_t line = 0;
+    line |= Parity64(s.all & 0xFF00FF00FF00FF00ull) << 0;
+    line |= Parity64(s.all & 0xFFFF0000FFFF0000ull) << 1;
+    line |= Parity64(s.all & 0xFFFFFFFF00000000ull) << 2;
+    line |= Parity64(s.w1) << 3;
+    line |= Parity64(s.w2) << 4;
+    line |= Parity64(s.w4) << 5;
+    for (unsigned j = 0; j < blockBits; ++j) line |= uint32_t(Parity64(blockBit[j])) << (6 + j);
+    uint64_t f = s.all;
+    f ^= f >> 32;
+    f ^= f >> 16;
+    f ^= f >> 8;
+    h.columns = static_cast<uint8_t>(f);
+    h.lineOdd = line;
+    h.total = static_cast<uint8_t>(Parity64(s.all));
+    return h;
+}
+
+// 512 bytes, the size every caller uses: the block-number bits unrolled.
+HammingSums Sum512(const uint8_t* p) {
+    WordSums s;
+    uint64_t b[8];
+    for (unsigned k = 0; k < 8; ++k) b[k] = SumBlock(p + 64 * k, s);
+    const uint64_t bits[3] = {b[1] ^ b[3] ^ b[5] ^ b[7], b[2] ^ b[3] ^ b[6] ^ b[7],
+                              b[4] ^ b[5] ^ b[6] ^ b[7]};
+    return Finish(s, bits, 3);
+}
+
+}  // namespace
+
+HammingSums HammingSum(const uint8_t* data, size_t bytes) {
+    if (bytes == 512) return Sum512(data);
+    if (bytes % 64 == 0) {
+        WordSums s;
+        uint64_t blockBit[32] = {};
+        const size_t blocks = bytes / 64;
+        unsigned blockBits = 0;
+        while ((size_t(1) << blockBits) < blocks) ++blockBits;
+        for (size_t blk = 0; blk < blocks; ++blk) {
+            const uint64_t sum = SumBlock(data + 64 * blk, s);
+            for (size_t b = blk, j = 0; b; b >>= 1, ++j)
+                if (b & 1) blockBit[j] ^= sum;
+        }
+        return Finish(s, blockBit, blockBits);
+    }
+    HammingSums s;
+    for (size_t i = 0; i < bytes; ++i) {
+        s.columns ^= data[i];
+        if (Parity8(data[i])) {
+            s.total ^= 1;
+            s.lineOdd ^= static_cast<uint32_t>(i);
+        }
+    }
+    return s;
+}
+
+void EccGen3(const uint8_t* data, bool invert) {
+    PackGen3(HammingSum(data, 512), ecc_gen, invert ? 0xFF : 0x00);
+}
+
+void EccGen_S(const uint8_t* data, uint8_t* dst) { PackGen3(HammingSum(data, 512), dst, 0xFF); }
+
+void make_ecc_512(const uint8_t* data) {
+    HammingSums s = HammingSum(data, 512);
+    // Address bits 0 and 1 count from the other end of each 4-byte word.
+    if (s.total) s.lineOdd ^= 3u;
+    PackGen3(s, ecc_gen, 0x00);
+}
+
+void stream_split(const uint8_t* words, uint8_t* streamA, uint8_t* streamB) {
+    for (unsigned i = 0; i < 256; ++i) {
+        const unsigned w = words[2 * i] | (unsigned(words[2 * i + 1]) << 8);
+        unsigned a = 0, b = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            a |= ((w >> (2 * j + 1)) & 1u) << j;
+            b |= ((w >> (2 * j)) & 1u) << j;
+        }
+        streamA[i] = static_cast<uint8_t>(a);
+        streamB[i] = static_cast<uint8_t>(b);
+    }
+}
+
+void yaffs_ECCCalculate(const uint8_t* streamA, const uint8_t* streamB, uint8_t* dst16) {
+    struct Bits {
+        unsigned lp, lpc, columns;  // LP, LP' (8 bits each), XOR of all bytes
+        unsigned Lp(unsigned k) const { return (lp >> k) & 1u; }
+        unsigned Lpc(unsigned k) const { return (lpc >> k) & 1u; }
+        unsigned Cp(unsigned n) const { return ColumnParity(static_cast<uint8_t>(columns), n); }
+    };
+    auto sums = [](const uint8_t* stream) {
+        const HammingSums s = HammingSum(stream, 256);
+        return Bits{s.lineOdd & 0xFFu, (s.lineOdd ^ (s.total ? 0xFFu : 0u)) & 0xFFu, s.columns};
+    };
+    const Bits a = sums(streamA);
+    const Bits b = sums(streamB);
+    // Each output byte is four (A, B) pairs from bit 7 down.
+    auto pack = [](unsigned a7, unsigned b6, unsigned a5, unsigned b4, unsigned a3, unsigned b2,
+                   unsigned a1, unsigned b0) {
+        return static_cast<uint8_t>((a7 << 7) | (b6 << 6) | (a5 << 5) | (b4 << 4) | (a3 << 3) |
+                                    (b2 << 2) | (a1 << 1) | b0);
+    };
+    std::memset(dst16, 0xFF, 16);
+    dst16[8] = pack(a.Lpc(4), b.Lpc(4), a.Lpc(3), b.Lpc(3), a.Lpc(2), b.Lpc(2), a.Lpc(1), b.Lpc(1));
+    dst16[9] = pack(a.Lpc(0), b.Lpc(0), a.Cp(4), b.Cp(4), a.Cp(2), b.Cp(2), a.Cp(0), b.Cp(0));
+    dst16[10] = pack(a.Lp(1), b.Lp(1), a.Lp(0), b.Lp(0), a.Cp(5), b.Cp(5), a.Cp(3), b.Cp(3));
+    dst16[11] = pack(a.Cp(1), b.Cp(1), a.Lpc(7), b.Lpc(7), a.Lpc(6), b.Lpc(6), a.Lpc(5), b.Lpc(5));
+    dst16[12] = pack(0, 0, 0, 0, a.Lp(7), b.Lp(7), a.Lp(6), b.Lp(6));
+    dst16[13] = pack(a.Lp(5), b.Lp(5), a.Lp(4), b.Lp(4), a.Lp(3), b.Lp(3), a.Lp(2), b.Lp(2));
+}
+
+void EccGen_IMI6B(const uint8_t* words, uint8_t* dst16) {
+    uint8_t a[256];
+    uint8_t b[256];
+    stream_split(words, a, b);
+    yaffs_ECCCalculate(a, b, dst16);
+}
+
+int make_ecc_512byte(const uint8_t* data) { return ParityPairs(HammingSum(data, 512), 9); }
+
+int make_ecc_3byte(const uint8_t* data) { return ParityPairs(HammingSum(data, 3), 2); }
+
+void parity_code(uint8_t c, int* bits) {
+    int all = 0;
+    for (unsigned b = 0; b < 8; ++b) {
+        bits[b] = (c >> b) & 1;
+        all ^= bits[b];
+    }
+    bits[8] = all;
+}
+
+}  // namespace codes

@@ -1,0 +1,70 @@
+// Single-error-correcting Hamming codes of the spare areas: line parities over the byte index
+// and column parities over the bit position, in the block sizes, bit orders, packings and
+// inversions the targets use.
+//
+// All of them are read off one pass, HammingSums: the XOR of all bytes (column parities) and, per
+// address bit k of the byte index, the parity of the bytes whose index has bit k set. The pass
+// works on 64-bit words (eight byte lanes), so a 512-byte block costs about 64 word XORs.
+//
+// Terms: parity of a byte = XOR of its 8 bits; LPk(1) = parity of the bytes whose index has bit
+// k set, LPk(0) = the same for bit k clear; column parities of a byte c: CP0 = bits 0,2,4,6;
+// CP1 = 1,3,5,7; CP2 = 0,1,4,5; CP3 = 2,3,6,7; CP4 = 0,1,2,3; CP5 = 4,5,6,7 (bit 0 the LSB).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace codes {
+
+struct HammingSums {
+    uint8_t columns = 0;  // XOR of all bytes
+    uint32_t lineOdd = 0; // bit k: LPk(1)
+    uint8_t total = 0;    // parity of all bytes (LPk(0) = total ^ LPk(1))
+
+    unsigned Lp(unsigned k, unsigned v) const {
+        const unsigned odd = (lineOdd >> k) & 1u;
+        return v ? odd : odd ^ total;
+    }
+};
+
+// Any length; lengths that are multiples of 64 take the word-parallel path.
+HammingSums HammingSum(const uint8_t* data, size_t bytes);
+
+// Column parity CPn (n = 0..5) of a byte value.
+unsigned ColumnParity(uint8_t c, unsigned n);
+
+// 256 entries: bit 0 the parity of v, bit 1 zero, bits 2..7 CP0..CP5 of v.
+const uint8_t* ColumnParityTable();
+
+// Shared result of EccGen3 and make_ecc_512; read it before the next call.
+extern uint8_t ecc_gen[3];
+
+// 512 bytes -> ecc_gen: byte 0 = LP3(1) LP3(0) LP2(1) LP2(0) LP1(1) LP1(0) LP0(1) LP0(0) (bit 7
+// first), byte 1 the same for LP7..LP4, byte 2 = CP5 CP4 CP3 CP2 CP1 CP0 LP8(1) LP8(0);
+// all 24 bits complemented when invert is true.
+void EccGen3(const uint8_t* data, bool invert);
+// EccGen3 with invert true, written to dst[0..2] instead of ecc_gen.
+void EccGen_S(const uint8_t* data, uint8_t* dst);
+// EccGen3's plain form over the bytes in the order 3,2,1,0,7,6,5,4,... (128 big-endian words whose
+// least significant byte is address 0 of its group), into ecc_gen.
+void make_ecc_512(const uint8_t* data);
+
+// 256 16-bit words (word i = bytes 2i low, 2i+1 high) -> A[i] = the odd bits of word i,
+// B[i] = the even bits.
+void stream_split(const uint8_t* words, uint8_t* streamA, uint8_t* streamB);
+// Line and column parities of two 256-byte streams, interleaved (A's bit first) into bytes 8..13
+// of a 16-byte spare image whose other bytes are 0xFF; nothing complemented.
+void yaffs_ECCCalculate(const uint8_t* streamA, const uint8_t* streamB, uint8_t* dst16);
+// stream_split, then yaffs_ECCCalculate into dst16.
+void EccGen_IMI6B(const uint8_t* words, uint8_t* dst16);
+
+// 24-bit code of 512 bytes: 12 parity pairs, pair m in bits 2m (even: complement of the XOR of
+// the data bits whose address bit is 0) and 2m+1 (odd: address bit 1); pairs 0..7 byte-offset
+// bits i1..i8, pairs 8..10 bit-in-byte b0..b2, pair 11 byte-offset bit i0. Stored LSB first.
+int make_ecc_512byte(const uint8_t* data);
+// 10-bit code of 3 bytes: pair 0 i1, pairs 1..3 b0..b2, pair 4 i0. Stored LSB first (2 bytes).
+int make_ecc_3byte(const uint8_t* data);
+// bits[0..7] = the bits of c (bit 0 first), bits[8] = their XOR.
+void parity_code(uint8_t c, int* bits);
+
+}  // namespace codes

@@ -1,0 +1,67 @@
+// What "Techsonic Mode4 style" (BBMgr_MODE4) and "Techsonic Mode5 style" (BBMgr_MODE5) share:
+// the image is skipped as "Skip Bad Blocks" places it, but from the second good block on, and
+// the first good block receives an extra logical block, the last one of the scheme's count,
+// whose every page is the socket's bad-block table page. The job setting "device blocks offset"
+// moves the image further up instead; no table is written then.
+//
+// Table page (one per socket, rebuilt at every power-up), byte offsets:
+//   0-12  header text, 13 ASCII characters, no terminator
+//   13    0x00
+//   14-15 0xFF 0xFF
+//   16..  count = listed bad blocks + 1 (Mode4: one byte then 00 00; Mode5: 16-bit little-endian
+//         then 00 00)
+//   then  one 16-bit little-endian entry per listed bad block (the low 16 bits of its number),
+//         in list order; 0xFF to the end of the page, spare area included.
+#pragma once
+
+#include "bbm/BBMgr_Skip.h"
+
+class BBMgr_ModeTable : public BBMgr_Skip {
+public:
+    struct Layout {
+        const char* header;       // 13 characters
+        bool count16;             // the count takes two bytes (Mode5) instead of one
+        const char* offset_name;  // the class's "device blocks offset" setting name
+    };
+
+    BBMgr_ModeTable(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
+                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                    FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
+                    std::uint32_t die_img_start, std::uint32_t die_dev_end,
+                    std::uint32_t die_img_end, std::uint32_t whole_dev_size,
+                    std::uint32_t bb_mark_offset, const Layout& layout);
+
+    // Base Initialize, the table-page buffers (kept across a repeated Initialize), then the
+    // offset from "device blocks offset" (left as it is when the setting is missing).
+    void Initialize() override;
+    // The table block (the last logical block, offset 0) lies on the first good block; every
+    // other logical block b on the good block at skip position b + offset + 1.
+    void BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) override;
+    using BBMgr_Skip::BlockNumTranslate;
+    // min(image blocks, cap): the table block is never read.
+    std::uint32_t NumBlocksReadGet() override;
+    // The table block answers each socket's table page (DATA_PER_DUT) on every page; other
+    // blocks are image data. Block above the count or page above the block's pages: 40.
+    void PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
+                     std::uint8_t* data[4], ImagePageInfo& ipi) override;
+    // The base judgement; when the host let power-up go on, every socket's table page is built
+    // (active or not). A table longer than the page throws 553.
+    bool BadBlocksReadNotify() override;
+    ~BBMgr_ModeTable() override;
+
+    // Bytes of a table holding n entries.
+    std::uint32_t TableBytes(std::uint32_t n) const { return (m_layout.count16 ? 20u : 19u) + 2u * n; }
+
+    std::uint8_t* m_table_page[MAX_SOCKET_NUM];  // m_page_sz_bytes each, runtime heap
+    std::uint32_t m_dev_blocks_offset;
+
+protected:
+    // D - offset - B, unsigned.
+    std::uint32_t Cap() const { return m_dev_blocks - m_dev_blocks_offset - m_blk_bad_max; }
+    bool IsTableBlock(std::uint32_t blk) { return m_dev_blocks_offset == 0 && blk == NumBlocksProgGet() - 1u; }
+
+private:
+    void BuildTable(std::uint32_t s);
+
+    Layout m_layout;
+};

@@ -1,0 +1,33 @@
+#include "bbm/skip/BBMgr_Skip_Monahans_ECC.h"
+
+#include "framework/LM_Throw.h"
+#include "platform/ose/ose.h"
+
+BBM_REGISTER_SCHEME(192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC",
+                    &BBMgr_Skip_Monahans_ECC::Construct)
+
+BadBlockMgr* BBMgr_Skip_Monahans_ECC::Construct(BB_SCHEME_PARAMS* params) {
+    return ConstructScheme<BBMgr_Skip_Monahans_ECC>(params);
+}
+
+BBMgr_Skip_Monahans_ECC::~BBMgr_Skip_Monahans_ECC() {
+    dbgprintf("BBMgr_Skip_Monahans_ECC: dtor\n");
+}
+
+void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
+    BlockNumTranslate(blk, phys, 0);
+}
+
+std::uint32_t BBMgr_Skip_Monahans_ECC::NumBlocksProgGet() {
+    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
+    return m_img_blocks < usable ? m_img_blocks : usable;
+}
+
+std::uint32_t BBMgr_Skip_Monahans_ECC::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
+                                                std::uint32_t start) {
+    SkipTranslate(blk, phys, start);
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (phys[s] >= m_dev_blocks) BB_THROW(EXC_ADDR_RANGE, nullptr);
+}

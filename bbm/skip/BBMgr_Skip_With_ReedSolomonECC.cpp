@@ -1,0 +1,37 @@
+#include "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.h"
+
+#include "framework/LM_Throw.h"
+#include "platform/ose/ose.h"
+
+BBM_REGISTER_SCHEME(242, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC",
+                    &BBMgr_Skip_With_ReedSolomonECC::Construct)
+
+BadBlockMgr* BBMgr_Skip_With_ReedSolomonECC::Construct(BB_SCHEME_PARAMS* params) {
+    return ConstructScheme<BBMgr_Skip_With_ReedSolomonECC>(params);
+}
+
+BBMgr_Skip_With_ReedSolomonECC::~BBMgr_Skip_With_ReedSolomonECC() {
+    dbgprintf("BBMgr_Skip_With_ReedSolomonECC: dtor\n");
+}
+
+std::uint32_t BBMgr_Skip_With_ReedSolomonECC::NumBlocksProgGet() {
+    // The target's layout takes one block beyond the skip scheme's count: on a full image
+    // that is one more image block, so it stays.
+    return BBMgr_Skip::NumBlocksProgGet() + 1u;
+}
+
+void BBMgr_Skip_With_ReedSolomonECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
+                                                       std::uint32_t start) {
+    SkipTranslate(blk, phys, start);
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (phys[s] >= m_dev_blocks) BB_THROW(EXC_ADDR_RANGE, nullptr);
+}
+
+void BBMgr_Skip_With_ReedSolomonECC::SwapBuff(std::uint8_t* buf, std::uint32_t len) {
+    // A trailing odd byte has no partner inside the buffer and stays as it is.
+    for (std::uint32_t i = 0; i + 1u < len; i += 2u) {
+        const std::uint8_t t = buf[i];
+        buf[i] = buf[i + 1u];
+        buf[i + 1u] = t;
+    }
+}
