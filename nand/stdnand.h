@@ -273,7 +273,7 @@ protected:
     const std::uint16_t* ImageMarkDescriptor(std::uint32_t words);
     std::uint16_t DataWord(const std::uint8_t* data, std::uint32_t w) const;
     int PollLastPage(std::uint32_t block, std::uint32_t* phys, std::uint32_t page);
-    void NoteProgrammed(std::uint32_t block, std::uint32_t page);
+    void NoteProgrammed(std::uint32_t block, std::uint32_t page, bool byEngine);
     std::uint8_t StatusPoll();
     std::uint32_t VerifyBound();
     std::uint32_t PageAllowance(std::uint32_t block);
@@ -389,5 +389,6 @@ protected:
     bool m_bLastProgValid = false;
     bool m_bMarksWritten = false;
     bool m_bEnginePath = false;
+    bool m_bLastProgByEngine = false;
     std::uint32_t m_ByteOrderAnswer = 1;
 };

@@ -190,10 +190,11 @@ int StdNand::PollLastPage(std::uint32_t block, std::uint32_t* phys, std::uint32_
     return GetProgResult(block, phys, page);
 }
 
-void StdNand::NoteProgrammed(std::uint32_t block, std::uint32_t page) {
+void StdNand::NoteProgrammed(std::uint32_t block, std::uint32_t page, bool byEngine) {
     m_LastProgBlock = block;
     m_LastProgPage = page;
     m_bLastProgValid = true;
+    m_bLastProgByEngine = byEngine;
 }
 
 int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t* phys) {
@@ -223,7 +224,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint
             else if (mode == BadBlockMgr::DATA_PER_DUT) PageProgramSet(data, words);
             CommandCycle(0x10);
             Pause(10);
-            NoteProgrammed(block, p);
+            NoteProgrammed(block, p, false);
             if (statusAfterPage) result = GetProgResult(block, phys, p);
         }
         if (mask != 0x0F) SetDutsState(0xFF);
@@ -258,7 +259,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint3
         if (mask != 0x0F) SetDutsState(mask);
         if (mode == BadBlockMgr::DATA_COMMON) {
             m_pNandHw->SM_DataWriteBuff8(words, half);
-            NoteProgrammed(block, p);
+            NoteProgrammed(block, p, true);
         } else if (mode == BadBlockMgr::DATA_PER_DUT) {
             m_pNandHw->SM_ResetSwitchMask();
             if (BlkAddSet(0x80, false, block, phys, p, m_pDevParms->prog_timeout, false) != 0) {
@@ -267,7 +268,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint3
                 PageProgramSet(data, words);
                 CommandCycle(0x10);
                 Pause(10);
-                NoteProgrammed(block, p);
+                NoteProgrammed(block, p, false);
                 if (BusyWait(static_cast<int>(m_pDevParms->prog_timeout),
                              AlgorithmTypes::PROGRAM, DeviceAddrCompute(block, p), true) != 0)
                     result = 2;
@@ -288,7 +289,8 @@ int StdNand::GetProgResult(std::uint32_t block, std::uint32_t*, std::uint32_t pa
     CmpData().set(expected);
     CmpMask().set(static_cast<std::uint16_t>(~(m_ReadyBit | 0x81)));
     std::uint8_t failed = 0;
-    if (!m_bEnginePath) {
+    // A page the processor wrote has its status in the device, not in the engine.
+    if (!m_bEnginePath || (m_bLastProgValid && !m_bLastProgByEngine)) {
         if (m_uSdelayBusyPoll != 0) Pause(static_cast<int>(10u * m_uSdelayBusyPoll));
         failed = StatusPoll();
     } else {

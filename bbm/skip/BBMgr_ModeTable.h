@@ -50,7 +50,9 @@ public:
     ~BBMgr_ModeTable() override;
 
     // Bytes of a table holding n entries.
-    std::uint32_t TableBytes(std::uint32_t n) const { return (m_layout.count16 ? 20u : 19u) + 2u * n; }
+    std::uint32_t TableBytes(std::uint32_t n) const {
+        return (m_layout.count16 ? 20u : 19u) + 2u * n;
+    }
 
     std::uint8_t* m_table_page[MAX_SOCKET_NUM];  // m_page_sz_bytes each, runtime heap
     std::uint32_t m_dev_blocks_offset;
@@ -58,7 +60,9 @@ public:
 protected:
     // D - offset - B, unsigned.
     std::uint32_t Cap() const { return m_dev_blocks - m_dev_blocks_offset - m_blk_bad_max; }
-    bool IsTableBlock(std::uint32_t blk) { return m_dev_blocks_offset == 0 && blk == NumBlocksProgGet() - 1u; }
+    bool IsTableBlock(std::uint32_t blk) {
+        return m_dev_blocks_offset == 0 && blk == NumBlocksProgGet() - 1u;
+    }
 
 private:
     void BuildTable(std::uint32_t s);

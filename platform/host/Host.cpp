@@ -273,6 +273,8 @@ bool Host::SktFailReport(AlgorithmTypes::DEV_OP_E op, std::uint8_t mask, std::ui
     std::uint32_t callNo = static_cast<std::uint32_t>(reports_.size() + 1);
     std::uint8_t duts = static_cast<std::uint8_t>(mask & 0x0F & cfg_.jobSockets);
 
+    // Rules may be added through config() while the job runs.
+    if (ruleUsed_.size() < cfg_.failRules.size()) ruleUsed_.resize(cfg_.failRules.size(), false);
     const FailRule* rule = nullptr;
     for (std::size_t i = 0; i < cfg_.failRules.size(); ++i) {
         const FailRule& r = cfg_.failRules[i];

@@ -150,6 +150,7 @@ public:
                          std::uint64_t* c) override;
 
     // ---- control (harness and tests) ----
+    // Read live: refusals, rules and settings may be changed between (or during) operations.
     HostConfig& config() { return cfg_; }
     const Image& image() const { return cfg_.image; }
     // Starts a host-to-module operation: restores gang mode, counts the operation.

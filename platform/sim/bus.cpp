@@ -28,10 +28,17 @@ Violation busViolation(Rule r, std::uint64_t ns, std::uint32_t a, const char* wh
 std::uint32_t Bus::read(plat::addr_t a, unsigned bytes) {
     ++accesses_;
     clock_.advanceNs(timing_.accessNs);
-    if (a == addr::kGangPort && bytes == 2 && !trace_.busOn()) {  // the hot path: no decode
-        const std::uint32_t v = fpga_.gangRead();
-        watchdog(addr::kGangPort, v);
-        return v;
+    if (!trace_.busOn()) {  // the hot paths: no decode
+        if (a == addr::kGangPort && bytes == 2) {
+            const std::uint32_t v = fpga_.gangRead();
+            watchdog(addr::kGangPort, v);
+            return v;
+        }
+        if (a == addr::kSmCmd && bytes == 4 && fpga_.fastSmCmd()) {
+            const std::uint32_t v = fpga_.readSmCmd();
+            watchdog(addr::kSmCmd, v);
+            return v;
+        }
     }
     std::uint32_t v = 0;
     const std::uint32_t a32 = static_cast<std::uint32_t>(a);

@@ -154,6 +154,7 @@ void Fpga::smStart(unsigned kind) {
                 }
                 if (!waitReady(t + delay)) continue;
                 die.dataOutBurstAt(smOut_.data(), len, t);
+                die.endOutput();
                 t += len * cyc;
                 for (std::size_t i = 0; i < len; ++i) {
                     const std::uint32_t x = (smOut_[i] ^ smWords_[i]) & cmpMask;

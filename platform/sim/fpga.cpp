@@ -30,7 +30,7 @@ unsigned indexWidth(unsigned i) {
 
 Fpga::Fpga(const FpgaConfig& cfg, const DeviceConfig& dev, std::uint8_t presentMask, const DieEnv& env,
            FaultPlan& faults)
-    : cfg_(cfg), dev_(dev), env_(env), faults_(faults), rx_(std::make_unique<Rx>()) {
+    : cfg_(cfg), hasEngine_(cfg.hasEngine()), dev_(dev), env_(env), faults_(faults), rx_(std::make_unique<Rx>()) {
     for (unsigned n = 0; n < 4; ++n) {
         sockets_[n].index = n;
         sockets_[n].present = (presentMask >> n) & 1u;
@@ -158,6 +158,7 @@ void Fpga::refreshRx() {
         if (r.count[n]) r.recv = static_cast<std::uint8_t>(r.recv | (1u << n));
         else r.ceHigh = static_cast<std::uint8_t>(r.ceHigh | (1u << n));
     }
+    r.simple = r.recv == r.active && r.flatN == static_cast<unsigned>(__builtin_popcount(r.active));
     rxDirty_ = false;
 }
 
@@ -240,8 +241,35 @@ void Fpga::writePort16(std::uint32_t port, const std::uint16_t* v, std::size_t n
             for (unsigned d = 0; d < r.count[s]; ++d) r.dies[s][d]->dataInAt(v, n, t);
 }
 
+// The common case of a gang read: every active DUT is reached through one die.
+std::uint16_t Fpga::gangReadSimple() {
+    Rx& r = *rx_;
+    const std::uint16_t mask = static_cast<std::uint16_t>(~cmpMask_);
+    const bool perSocket = (regs_[26] & 0x8u) != 0;
+    const bool byteBus = dev_.dataWidth == 8;
+    const std::uint16_t hi = static_cast<std::uint16_t>(dev_.highByte << 8);
+    std::uint16_t result = 0;
+    bool status = false;
+    for (unsigned i = 0; i < r.flatN; ++i) {
+        NandDie* die = r.flat[i];
+        const unsigned n = r.flatDut[i];
+        status = status || die->outputtingStatus();
+        std::uint16_t w = die->dataOut1();
+        if (byteBus) w = static_cast<std::uint16_t>((w & 0xFF) | hi);
+        regs_[13 + n] = w;
+        const std::uint16_t expect = perSocket ? static_cast<std::uint16_t>(regs_[n]) : cmpData_;
+        if ((w ^ expect) & mask) result = static_cast<std::uint16_t>(result | (1u << n));
+    }
+    if (r.flatN) {
+        const std::uint32_t cost = status ? std::max(env_.timing->pollNs, cycleNs_) : cycleNs_;
+        env_.clock->advanceNs(cost - env_.timing->accessNs);
+    }
+    return result;
+}
+
 std::uint16_t Fpga::gangRead() {
     if (rxDirty_) refreshRx();
+    if (rx_->simple && !smRunning_ && !dev_.randomHighByte && cycleKind() != 3) return gangReadSimple();
     if (cycleKind() == 3)
         violate(static_cast<int>(Rule::CleAleBoth), addr::kGangPort, "CLE and ALE both set on a data-port read");
     Rx& r = *rx_;

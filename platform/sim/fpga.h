@@ -94,6 +94,12 @@ public:
     void gangWrite(std::uint16_t v);
     std::uint16_t gangRead();
     void setCmpData(std::uint16_t v) { cmpData_ = v; }
+    // SM_CMD as a poll reads it (engine FPGAs, no stuck-bit faults): the engine's busy loop.
+    bool fastSmCmd() const { return hasEngine_ && faults_.regStuck.empty(); }
+    std::uint32_t readSmCmd() {
+        if (smRunning_ && env_.clock->ns() >= smEndNs_) smRunning_ = false;
+        return (smCmd_ & 0x30000u) | smStatus();
+    }
 
 private:
     static constexpr unsigned kPins = 256;
@@ -109,10 +115,12 @@ private:
         NandDie* flat[32] = {};  // every receiving die, in DUT order
         std::uint8_t flatDut[32] = {};
         unsigned flatN = 0;
+        bool simple = false;     // every active DUT receives, through exactly one die
     };
 
     // Data ports and compare unit.
     std::uint16_t singleRead();
+    std::uint16_t gangReadSimple();
     void cycleChecks(bool isRead);
     void refreshRx();
     std::uint8_t cycleKind() const;  // 0 data, 1 command, 2 address, 3 both
@@ -134,6 +142,7 @@ private:
     void violate(int rule, std::uint32_t a, const char* what, int socket = -1);
 
     FpgaConfig cfg_;
+    bool hasEngine_ = false;
     DeviceConfig dev_;
     DieEnv env_;
     FaultPlan& faults_;

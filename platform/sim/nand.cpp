@@ -91,7 +91,7 @@ PagePool::PagePool(std::uint32_t pageBytes) : bytes_(pageBytes) {}
 
 PagePool::~PagePool() {
     for (auto& r : recent_)
-        if (r) unref(r);
+        if (r) release(r);
 }
 
 const std::uint8_t* PagePool::intern(const std::uint8_t* data) {
@@ -109,7 +109,7 @@ const std::uint8_t* PagePool::intern(const std::uint8_t* data) {
     ++live_;
     const std::uint8_t*& slot = recent_[recentNext_];
     recentNext_ = (recentNext_ + 1) % kRecent;
-    if (slot) unref(slot);
+    if (slot) release(slot);
     slot = p;
     return p;
 }
@@ -118,13 +118,19 @@ void PagePool::ref(const std::uint8_t* page) { ++hdr(page)->refs; }
 
 void PagePool::unref(const std::uint8_t* page) {
     PageHdr* h = hdr(page);
-    if (h->refs == 2) {  // only the recent list would keep it: let it go
+    if (h->refs == 2) {  // the caller and possibly the recent list: do not keep it for the list alone
         for (auto& r : recent_)
             if (r == page) {
                 r = nullptr;
                 --h->refs;
+                break;
             }
     }
+    release(page);
+}
+
+void PagePool::release(const std::uint8_t* page) {
+    PageHdr* h = hdr(page);
     if (--h->refs == 0) {
         std::free(h);
         --live_;

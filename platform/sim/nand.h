@@ -159,6 +159,8 @@ public:
     std::uint16_t dataOutAt(std::uint64_t t);
     // n data-output cycles into dst (bus words); what the engine's compare reads.
     void dataOutBurstAt(std::uint16_t* dst, std::size_t n, std::uint64_t t);
+    // The engine ends its read: later stray data reads see no output (all ones), not the page end.
+    void endOutput() { out_ = Out::None; }
 
     // Back door (tests, harness): raw page bytes (main + spare; a 16-bit bus word k is the
     // host-order uint16_t at bytes 2k..2k+1). No cycles, no time, no checks.
@@ -278,6 +280,7 @@ public:
     void unref(const std::uint8_t* page);
 
 private:
+    void release(const std::uint8_t* page);
     std::uint32_t bytes_;
     std::size_t live_ = 0;
     static constexpr unsigned kRecent = 8;

@@ -33,7 +33,7 @@ void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sect
     p.adapter_num = 4130;
     p.maker_id = 0xAD;
     p.device_id = 0xAC;
-    p.data_width = 8;
+    p.data_width = g.busWidth;
     p.dev_size = g.blocks * g.blockBytes();
     p.num_sectors = g.blocks;
     p.num_pins = 4;
@@ -50,8 +50,9 @@ void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sect
     pins[1] = {PIN_VCC, PIN_KIND_SUPPLY};
     pins[2] = {PIN_VSS, PIN_KIND_GROUND};
     pins[3] = {static_cast<PIN_NAME_E>(32), PIN_KIND_DATA};
-    sects[0] = {0, g.blockBytes() - 1u};
-    sects[1] = {(g.blocks - 1u) * g.blockBytes(), g.blocks * g.blockBytes() - 1u};
+    const std::uint32_t blockWords = g.pagesPerBlock * (g.mainBytes + g.spareBytes);
+    sects[0] = {0, blockWords - 1u};
+    sects[1] = {(g.blocks - 1u) * blockWords, g.blocks * blockWords - 1u};
 
     a = StdNandParamsPins{};
     a.dev_blocks = g.blocks;
@@ -77,7 +78,7 @@ host::HarnessConfig BaseConfig(const DEVPARMS& parms, const StdNandParamsPins& p
                                const std::map<std::string, std::uint32_t>& settings,
                                std::uint8_t jobSockets, const std::vector<host::FailRule>& rules) {
     host::HarnessConfig cfg = host::HarnessConfig::fromRecord(parms, params);
-    for (unsigned dut = 0; dut < 4; ++dut)
+    for (unsigned dut = 0; dut < 4 && dut < bad.size(); ++dut)
         for (std::uint32_t b : bad[dut]) cfg.sim.faults.factoryBadBlock(dut, b);
     cfg.image = image;
     for (const auto& [name, value] : settings) cfg.setting(name, value);
@@ -95,9 +96,10 @@ std::string Key(const std::vector<std::uint8_t>& bytes) {
 host::Image MarkSafeImage(const Geometry& g, std::uint32_t blocks, std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(std::size_t{blocks} * g.blockBytes());
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = host::Image::patternByte(seed, i);
-    const std::uint32_t mark = g.mainBytes + (kMarkPos & 0x7FFFu);
+    const std::uint32_t mark = (g.mainBytes + (kMarkPos & 0x7FFFu)) * g.wordBytes();
     for (std::size_t p = 0; p < std::size_t{blocks} * g.pagesPerBlock; ++p)
-        bytes[p * g.pageBytes() + mark] = 0xFF;
+        for (std::uint32_t k = 0; k < g.wordBytes(); ++k)
+            bytes[p * g.pageBytes() + mark + k] = 0xFF;
     return host::Image::fromBytes(std::move(bytes));
 }
 
@@ -224,9 +226,18 @@ SchemeUnit::SchemeUnit(std::uint32_t schemeId, const Geometry& g,
     params_.page_size = g.mainBytes;
     params_.spare_size = g.spareBytes;
     params_.flashapi_p = &h_->host();
-    params_.dev_width = 8;
-    mgr_ = BadBlockMgr::Construct(&params_, nullptr);
-    if (mgr_ != nullptr) mgr_->Initialize();
+    params_.dev_width = g.busWidth;
+    try {
+        mgr_ = BadBlockMgr::Construct(&params_, nullptr);
+        if (mgr_ != nullptr) mgr_->Initialize();
+    } catch (...) {
+        // A throwing Initialize leaves no SchemeUnit to clean up after it.
+        BadBlockMgr::DeleteObj(mgr_);
+        mgr_ = nullptr;
+        h_.reset();
+        FreshModule();
+        throw;
+    }
 }
 
 SchemeUnit::~SchemeUnit() {
@@ -243,7 +254,7 @@ bool SchemeUnit::powerUp(const SocketLists& bad) {
     mgr_->GetBlocksToMarkBad(counts, lists, pageBuf.data(), &pages);
     mgr_->NewDevicesNotify();
     std::vector<std::uint8_t> table(geometry_.blocks, 0);
-    for (unsigned dut = 0; dut < 4; ++dut)
+    for (unsigned dut = 0; dut < 4 && dut < bad.size(); ++dut)
         for (std::uint32_t b : bad[dut])
             if (b < geometry_.blocks) table[b] = static_cast<std::uint8_t>(table[b] | (1u << dut));
     for (std::uint32_t b = 0; b < geometry_.blocks; ++b)

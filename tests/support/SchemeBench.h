@@ -15,7 +15,8 @@
 //   u.pageData(u->NumBlocksProgGet() - 1, 0);   // the bytes each socket would get
 //
 // DUT index n is bit n of every mask and host socket 4 - n ("Skt%d" messages show 4 - n).
-// The device is 8-bit, one die, factory marks in spare byte 0 of pages 0 and 1; the default
+// The device is one die (8-bit bus unless the geometry says 16), factory marks in the first
+// spare word of pages 0 and 1; the default
 // image is pattern data (every page different) with those mark bytes erased, so that the
 // power-down re-read of the marks passes wherever image pages land.
 #pragma once
@@ -36,8 +37,9 @@
 namespace bench {
 
 using BlockList = std::vector<std::uint32_t>;
-using SocketLists = std::array<BlockList, 4>;
+using SocketLists = std::vector<BlockList>;  // per DUT index, up to four
 
+// Main and spare sizes are bus words, as in the device record (bytes on the 8-bit bus).
 struct Geometry {
     std::uint32_t blocks = 1024;
     std::uint32_t pagesPerBlock = 2;  // at least 2: the marks are in pages 0 and 1
@@ -45,8 +47,10 @@ struct Geometry {
     std::uint32_t spareBytes = 16;
     std::uint32_t maxBad = 24;
     std::uint32_t imageBlocks = 1024;  // image blocks of the device record (and of the image)
+    std::uint8_t busWidth = 8;         // 8 or 16
 
-    std::uint32_t pageBytes() const { return mainBytes + spareBytes; }
+    std::uint32_t wordBytes() const { return busWidth / 8u; }
+    std::uint32_t pageBytes() const { return (mainBytes + spareBytes) * wordBytes(); }
     std::uint32_t blockBytes() const { return pageBytes() * pagesPerBlock; }
 };
 

@@ -86,6 +86,17 @@ TEST(HostFailureRules, ScriptedAnswersByCallOpAndSocket) {
     EXPECT_FALSE(h.SktFailReport(AlgorithmTypes::VERIFY, 0x04, 0, 0));  // none left
 }
 
+TEST(HostFailureRules, RulesAddedDuringTheJobApply) {
+    host::NullBoard board;
+    host::Host h(board);
+    EXPECT_TRUE(h.SktFailReport(AlgorithmTypes::IDCHECK, 0x01, 0, 0xAD));
+    h.config().failRules.push_back(host::FailRule::answerAt(2, false));
+    h.config().failRules.push_back(host::FailRule::keepSockets());
+    EXPECT_FALSE(h.SktFailReport(AlgorithmTypes::IDCHECK, 0x02, 1, 0xAC));
+    EXPECT_TRUE(h.SktFailReport(AlgorithmTypes::IDCHECK, 0x04, 1, 0xAC));
+    EXPECT_EQ(h.failedMask(), 0x03);
+}
+
 TEST(HostFailureRules, StopAnswerThatTheModuleIgnoredIsMarked) {
     host::NullBoard board;
     host::HostConfig cfg;

@@ -123,6 +123,7 @@ TEST(Engine, CompareCountsBitErrorsPerSocketWithRecords) {
             EXPECT_EQ(bits, (3u << 4) | (1u << 12));
             EXPECT_EQ(r.prog.checker().clean(), true);
         }
+        plat::rd<std::uint16_t>(sim::addr::kGangPort);  // the stray read the module makes before the next page
         e.clear();
         EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kSmCmd), 0u);
         EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kSmCompQ), 0u);

@@ -41,3 +41,35 @@ TEST(SparseStorage, FourSocketsOfTheSameImageHoldOneCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SparseStorage, SharedPagesSurviveEvictionAndErase) {
+    Rig r;
+    const std::uint32_t page = 2112;
+    // A on socket 0 only, then enough other pages to push A out of the sharing window.
+    r.prog.setActiveMask(0b0001);
+    const auto a = pattern(page, 100);
+    r.bus.program(0, a);
+    r.bus.result();
+    r.prog.setActiveMask(0b0011);
+    const auto b = pattern(page, 200);
+    r.bus.program(64, b);  // B shared by sockets 0 and 1
+    r.bus.result();
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        r.bus.program(128 + i, pattern(page, 300 + i));
+        r.bus.result();
+    }
+    r.prog.setActiveMask(0b0010);
+    r.bus.erase(64);  // socket 1 drops its share of B
+    r.bus.result();
+    std::vector<std::uint8_t> got(page);
+    r.prog.die(0).readPage(0, 0, got.data());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), a.begin())) << "page A lost";
+    r.prog.die(0).readPage(1, 0, got.data());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), b.begin())) << "page B lost";
+    EXPECT_FALSE(r.prog.die(1).pageStored(1, 0));
+    EXPECT_EQ(r.prog.storageBytes(), (2u + 20u) * page);
+}
+
+}  // namespace

@@ -1,0 +1,523 @@
+#include "bbm/skip/BBMgr_SG_Table.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ImagePageInfo.h"
+#include "bbm/codes/BchEcc1k.h"
+#include "bbm/codes/MtdBbt.h"
+#include "framework/LM_Phapi.h"
+#include "framework/LM_Throw.h"
+#include "platform/ose/ose.h"
+
+namespace {
+
+constexpr std::uint8_t kHeaderTag[4] = {0x42, 0x42, 0x54, 0x00};  // "BBT" 00
+constexpr char kMapAllocMsg[] = "No engoht memory for m_dwBlockMap\n";
+constexpr char kWorkAreaMsg[] = "Work Space not large enough, check Database !!!";
+
+// Map bytes of a second-generation page: the BCH layout puts 32 ECC bytes after each 1 KB.
+constexpr codes::mtd::MapLayout kBchMapLayout{0, codes::kBch1kChunkBytes, codes::kBch1kSlotBytes};
+
+}  // namespace
+
+BBMgr_SG_Table::BBMgr_SG_Table(std::uint32_t dev_blks, std::uint32_t img_blks,
+                               std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
+                               std::uint32_t page_size, std::uint32_t spare_size,
+                               FlashProgAPI* flashapi_p, std::uint8_t dev_width,
+                               std::uint32_t die_dev_start, std::uint32_t die_img_start,
+                               std::uint32_t die_dev_end, std::uint32_t die_img_end,
+                               std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset,
+                               const Variant& variant)
+    : BBMgr_Skip(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                 flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end, die_img_end,
+                 whole_dev_size, bb_mark_offset),
+      m_main_bytes(m_page_size * m_dev_word_size),
+      m_spare_bytes(m_spare_sz_words * m_dev_word_size),
+      m_page_bytes(m_main_bytes + m_spare_bytes),
+      m_block_bytes(m_page_bytes * m_pages_per_blk),
+      m_part{},
+      m_part_bad{},
+      m_dwBlockMap{nullptr, nullptr, nullptr, nullptr},
+      m_work_area(nullptr),
+      m_work_area_bytes(0),
+      m_hw_ecc(0),
+      m_bb_table(nullptr),
+      m_header_ok{},
+      m_found_block{},
+      m_last_table_index(-1),
+      m_table_sockets(0),
+      m_variant(variant) {
+    for (Partition& p : m_part) p.start = kNoBlock;
+    if (m_variant.geometry_check) {
+        if (m_page_size != 2048) Fail(EXC_GENERAL, m_variant.line_geometry, "Not supported NAND GEOMETRY ");
+        m_bb_mark_offset = 48;
+    }
+}
+
+BBMgr_SG_Table::~BBMgr_SG_Table() {
+    dbgprintf("%s: dtor\n", m_variant.class_name);
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (m_dwBlockMap[s] != nullptr) m_prog_api_p->Free(m_dwBlockMap[s]);
+        m_dwBlockMap[s] = nullptr;
+    }
+    if (m_bb_table != nullptr) m_prog_api_p->Free(m_bb_table);
+    m_bb_table = nullptr;
+}
+
+void BBMgr_SG_Table::Fail(std::uint32_t code, std::uint16_t line, const char* msg) const {
+    Throw(code, line, m_variant.file, msg);
+}
+
+std::uint32_t BBMgr_SG_Table::WorkAreaNeeded() const {
+    // Sized from the real pages, so that wide or large-spare devices cannot overrun it.
+    const std::uint32_t pages = 16u * m_page_bytes;
+    return pages > kMinWorkArea ? pages : kMinWorkArea;
+}
+
+// ---- Initialize -----------------------------------------------------------------------------
+
+void BBMgr_SG_Table::Initialize() {
+    BadBlockMgr::Initialize();
+    const Variant& v = m_variant;
+    char msg[160];
+
+    if (v.second_gen) {
+        if (m_bb_table == nullptr) {
+            m_bb_table = static_cast<std::uint8_t*>(m_prog_api_p->Malloc(m_dev_blocks));
+            if (m_bb_table == nullptr)
+                Fail(EXC_NO_MEMORY, static_cast<std::uint16_t>(__LINE__),
+                     "No enough memory for the bad block table\n");
+        }
+        if (m_dev_blocks / 4u > m_main_bytes) {
+            std::snprintf(msg, sizeof msg,
+                          "Current only support BBT 1 page,Device block is %d, page main area "
+                          "size is %d\n",
+                          static_cast<int>(m_dev_blocks), static_cast<int>(m_main_bytes));
+            m_prog_api_p->EvtLogPost(msg);
+            Fail(EXC_GENERAL, Line(v.line_one_page, __LINE__), msg);
+        }
+    } else {
+        SFValueGetPrivate("Hardware ECC", &m_hw_ecc, Line(v.line_hw_ecc, __LINE__), v.file);
+        std::snprintf(msg, sizeof msg, "ECC config for BBT %d \n", static_cast<int>(m_hw_ecc));
+        m_prog_api_p->EvtLogPost(msg);
+    }
+
+    if (v.partitions) ReadPartitions();
+
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (m_dwBlockMap[s] != nullptr) continue;
+        m_dwBlockMap[s] = static_cast<std::uint32_t*>(m_prog_api_p->Malloc(m_dev_blocks * 4u));
+        if (m_dwBlockMap[s] == nullptr) Fail(EXC_NO_MEMORY, static_cast<std::uint16_t>(__LINE__), kMapAllocMsg);
+    }
+
+    if (v.partitions && !v.second_gen) EnablePartitionBlocks();
+    if (v.second_gen && v.partitions) DisableGaps();
+    if (v.table_pages != 0 || v.enable_table_blocks) {
+        m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, m_dev_blocks - 1u, true);
+        m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, m_dev_blocks - 2u, true);
+    }
+    m_prog_api_p->BlockEnableUpdate();
+
+    if (v.use_work_area) {
+        void* area = nullptr;
+        m_work_area_bytes = m_prog_api_p->WorkspaceGet(&area);
+        m_work_area = static_cast<std::uint8_t*>(area);
+        if (m_work_area == nullptr || m_work_area_bytes < WorkAreaNeeded())
+            Fail(EXC_NO_MEMORY, Line(v.line_work_area, __LINE__), kWorkAreaMsg);
+    }
+    std::memset(m_header_ok, 0, sizeof m_header_ok);
+}
+
+void BBMgr_SG_Table::ReadPartitions() {
+    const Variant& v = m_variant;
+    char name[64];
+    for (std::uint32_t n = 1; n <= kPartitions; ++n) {
+        Partition& p = m_part[n - 1u];
+        std::snprintf(name, sizeof name, "QMP Partition %d Start", static_cast<int>(n));
+        SFValueGetPrivate(name, &p.start, Line(v.line_part_start, __LINE__), v.file);
+        std::snprintf(name, sizeof name, "QMP Partition %d End", static_cast<int>(n));
+        SFValueGetPrivate(name, &p.end, Line(v.line_part_end, __LINE__), v.file);
+        std::snprintf(name, sizeof name, "QMP Partition %d Length", static_cast<int>(n));
+        SFValueGetPrivate(name, &p.length, Line(v.line_part_length, __LINE__), v.file);
+        std::snprintf(name, sizeof name, "QMP Partition %d Attribute", static_cast<int>(n));
+        SFValueGetPrivate(name, &p.attribute, Line(v.line_part_attr, __LINE__), v.file);
+        p.size = p.end - p.start + 1u;
+        if (p.end > m_dev_blocks && p.end != kNoBlock)
+            Fail(EXC_GENERAL, Line(v.line_end_check, __LINE__),
+                 "Partition End Address exceeds device size.");
+    }
+}
+
+void BBMgr_SG_Table::EnablePartitionBlocks() {
+    const Variant& v = m_variant;
+    for (std::uint32_t b = 0; b < m_dev_blocks; ++b)
+        m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, false);
+    for (std::uint32_t n = 0; n < kPartitions; ++n) {
+        if (!IsPartitionUsed(n)) continue;
+        const Partition& p = m_part[n];
+        const std::int32_t start = static_cast<std::int32_t>(p.start);
+        if (start < 0 || p.start > m_dev_blocks)
+            Fail(EXC_GENERAL, Line(v.line_start_check, __LINE__),
+                 "Partition Start Address is invalid value.");
+        const std::int32_t stop = static_cast<std::int32_t>(p.start + p.length);
+        if (stop < 0 || static_cast<std::uint32_t>(stop) > m_dev_blocks)
+            Fail(EXC_GENERAL, Line(v.line_length_check, __LINE__),
+                 "Partition Length is invalid value.");
+        for (std::uint32_t b = p.start; b < p.start + p.length; ++b)
+            m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, true);
+    }
+}
+
+void BBMgr_SG_Table::DisableGaps() {
+    // Each used partition's data (Start .. Start + Length - 1) stay as the host set them; the
+    // blocks between one partition's data and the next partition, and everything after the last
+    // used partition, are left out.
+    const std::int64_t dev = m_dev_blocks;
+    auto dataEnd = [this](std::uint32_t p) {
+        return static_cast<std::int64_t>(m_part[p].start) + m_part[p].length;
+    };
+    for (int p = static_cast<int>(kPartitions) - 1; p >= 0; --p) {
+        const std::uint32_t up = static_cast<std::uint32_t>(p);
+        std::int64_t gap = 0;
+        std::int64_t top = 0;
+        if (!IsPartitionUsed(up)) {
+            if (p > 0 && IsPartitionUsed(up - 1u)) {
+                gap = dev - dataEnd(up - 1u);
+                top = dev;
+            }
+        } else {
+            if (up == kPartitions - 1u)
+                for (std::int64_t b = dev - 1; b >= dataEnd(up) && b >= 0; --b)
+                    m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, static_cast<std::uint32_t>(b), false);
+            // Below the first used partition the gap reaches down to block 0.
+            std::int64_t below = 0;
+            for (int q = p - 1; q >= 0; --q)
+                if (IsPartitionUsed(static_cast<std::uint32_t>(q))) {
+                    below = dataEnd(static_cast<std::uint32_t>(q));
+                    break;
+                }
+            top = m_part[up].start;
+            gap = top - below;
+        }
+        for (std::int64_t k = 1; k <= gap; ++k) {
+            const std::int64_t b = top - k;
+            if (b < 0) break;
+            if (b < dev) m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, static_cast<std::uint32_t>(b), false);
+        }
+        m_prog_api_p->BlockEnableUpdate();
+    }
+}
+
+// ---- translation and page data --------------------------------------------------------------
+
+void BBMgr_SG_Table::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
+    if (blk >= m_dev_blocks) Fail(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), nullptr);
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        phys[s] = m_dwBlockMap[s] != nullptr ? m_dwBlockMap[s][blk] : kNoBlock;
+}
+
+std::uint32_t BBMgr_SG_Table::NumBlocksProgGet() { return m_dev_blocks; }
+
+std::uint32_t BBMgr_SG_Table::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+void BBMgr_SG_Table::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
+                                 std::uint8_t* data[4], ImagePageInfo& ipi) {
+    if (m_variant.table_pages == 0) mode = DATA_COMMON;
+    const bool tableBlock = blk + 2u >= m_dev_blocks && blk < m_dev_blocks;
+    if (tableBlock && page < m_variant.table_pages && m_work_area != nullptr) {
+        const std::uint32_t copy = blk == m_dev_blocks - 1u ? 0u : 1u;
+        mode = DATA_PER_DUT;
+        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+            data[s] = TablePage(s, 2u * copy + page % 2u);
+        return;
+    }
+    BadBlockMgr::PageDataGet(blk, page, mode, data, ipi);
+    // A socket with no block for this logical block does not program it.
+    if (blk >= m_dev_blocks) return;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (m_dwBlockMap[s] == nullptr || m_dwBlockMap[s][blk] != kNoBlock) continue;
+        mode = DATA_PER_DUT;
+        data[s] = nullptr;
+    }
+}
+
+// ---- power-up -------------------------------------------------------------------------------
+
+int BBMgr_SG_Table::ReportBadBlock(std::uint16_t socket_mask, std::uint32_t blk) {
+    const std::uint16_t rest = static_cast<std::uint16_t>(socket_mask & ~m_table_sockets);
+    if (rest == 0) return 0;
+    return BadBlockMgr::ReportBadBlock(rest, blk);
+}
+
+void BBMgr_SG_Table::NewDevicesNotify() {
+    BadBlockMgr::NewDevicesNotify();
+    std::memset(m_found_block, 0, sizeof m_found_block);
+    // Sockets that carried a table are listed from it, in ascending order as the reports are.
+    if (m_table_sockets != 0 && m_bb_table != nullptr) {
+        for (std::uint32_t b = 0; b < m_dev_blocks; ++b) {
+            const std::uint16_t bits = static_cast<std::uint16_t>(m_bb_table[b] & m_table_sockets);
+            if (bits != 0) BadBlockMgr::ReportBadBlock(bits, b);
+        }
+    }
+    if (m_variant.build_tables && m_work_area != nullptr)
+        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) PresetPages(s);
+}
+
+bool BBMgr_SG_Table::BadBlocksReadNotify() {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        for (std::uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = kNoBlock;
+    if (m_variant.partitions)
+        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) MapPartitions(s);
+    else
+        MapSkip();
+    if (!m_variant.build_tables) return false;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        MapTableBlocks(s);
+        if (m_work_area != nullptr) BuildPages(s);
+    }
+    return false;
+}
+
+void BBMgr_SG_Table::MapSkip() {
+    if (m_blk_bad_max >= m_dev_blocks) return;
+    std::uint32_t phys[4];
+    for (std::uint32_t j = 0; j < m_dev_blocks - m_blk_bad_max; ++j) {
+        BBMgr_Skip::BlockNumTranslate(j, phys, 0);
+        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) m_dwBlockMap[s][j] = phys[s];
+    }
+}
+
+void BBMgr_SG_Table::MapPartitions(std::uint32_t s) {
+    const Variant& v = m_variant;
+    const BAD_BLK_ENTRY* list = m_bad_blk_list[s];
+    const std::uint32_t listed = m_bad_blk_listed[s];
+    char msg[100];
+    for (std::uint32_t n = 0; n < kPartitions; ++n) {
+        if (!IsPartitionUsed(n)) continue;
+        const Partition& p = m_part[n];
+        std::uint32_t bad = 0;
+        for (std::uint32_t i = 0; i < listed; ++i)
+            if (list[i].block >= p.start && list[i].block <= p.end) ++bad;
+        m_part_bad[s][n] = bad;
+        if (static_cast<std::int64_t>(bad) >
+            static_cast<std::int64_t>(p.size) - static_cast<std::int64_t>(p.length)) {
+            std::snprintf(msg, sizeof msg, "Not enough blocks in partition %d on DUT%d \n",
+                          static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1u)));
+            m_prog_api_p->EvtLogPost(msg);
+            m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1);
+        }
+        if (p.end >= m_dev_blocks)
+            ExcErrorMsg(EXC_ASSERT, Line(v.line_assert_end, __LINE__), v.file,
+                        "assert failed: endPart<m_dev_blocks");
+        if (static_cast<std::int32_t>(p.start) < 0)
+            ExcErrorMsg(EXC_ASSERT, Line(v.line_assert_start, __LINE__), v.file,
+                        "assert failed: logBlock>=0");
+        if (p.end >= m_dev_blocks || static_cast<std::int32_t>(p.start) < 0) return;
+
+        std::uint32_t i = 0;
+        while (i < listed && list[i].block < p.start) ++i;
+        std::uint32_t phys = p.start;
+        for (std::uint32_t l = p.start; l <= p.end; ++l) {
+            while (i < listed && list[i].block < phys) ++i;
+            while (i < listed && list[i].block == phys) {
+                ++phys;
+                ++i;
+            }
+            // A partition out of good blocks maps nothing past its end: the next partition's
+            // blocks belong to that partition.
+            if (phys > p.end) break;
+            m_dwBlockMap[s][l] = phys;
+            ++phys;
+        }
+    }
+}
+
+void BBMgr_SG_Table::MapTableBlocks(std::uint32_t s) {
+    const BAD_BLK_ENTRY* list = m_bad_blk_list[s];
+    const std::uint32_t listed = m_bad_blk_listed[s];
+    for (std::uint32_t i = m_dev_blocks - 1u; i + 2u >= m_dev_blocks; --i) {
+        std::int64_t x = i;
+        std::int64_t upper = static_cast<std::int64_t>(m_dev_blocks) - 1;
+        std::uint32_t k;
+        do {
+            k = 0;
+            for (std::uint32_t e = 0; e < listed; ++e)
+                if (list[e].block >= x && list[e].block <= upper) ++k;
+            upper = x - 1;
+            x -= k;
+        } while (k != 0 && x >= 0);
+        m_dwBlockMap[s][i] = x >= 0 ? static_cast<std::uint32_t>(x) : kNoBlock;
+        if (i == 0) break;
+    }
+}
+
+// ---- table pages ----------------------------------------------------------------------------
+
+void BBMgr_SG_Table::PresetPages(std::uint32_t s) {
+    const std::uint32_t zeros = m_variant.second_gen ? 64u : 31u;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        std::uint8_t* page = TablePage(s, k);
+        std::memset(page, 0xFF, m_page_bytes);
+        if (k % 2u == 0) std::memset(page, 0x00, zeros);
+    }
+}
+
+void BBMgr_SG_Table::BuildPages(std::uint32_t s) {
+    PresetPages(s);
+    const std::uint32_t listed = m_bad_blk_listed[s];
+    for (std::uint32_t copy = 0; copy < 2; ++copy) {
+        std::uint8_t* header = TablePage(s, 2u * copy);
+        std::uint8_t* map = TablePage(s, 2u * copy + 1u);
+        std::memcpy(header, kHeaderTag, sizeof kHeaderTag);
+        PutLE32(header + 8, copy);
+        PutLE32(header + 12, m_variant.second_gen ? m_dev_blocks / 4u : 0x200u);
+        PutLE32(header + 16, listed);
+        for (std::uint32_t e = 0; e < listed; ++e) {
+            const std::uint32_t b = m_bad_blk_list[s][e].block;
+            if (b < m_dev_blocks && b / 4u < m_main_bytes) codes::mtd::MarkBad(map, codes::mtd::kUnbroken, b);
+        }
+    }
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        std::uint8_t* page = TablePage(s, k);
+        if (m_variant.bch) {
+            codes::GenEccReConstruct(page);
+        } else if (!m_variant.second_gen && m_hw_ecc == 0) {
+            const std::uint32_t chunks = m_main_bytes / 256u;
+            for (std::uint32_t l = 0; l < chunks && 2u * l + 1u < m_spare_bytes; ++l) {
+                std::uint16_t code = 0;
+                NAND_m_Ecc1Calculate(page + 256u * l, &code, 256);
+                PutLE16(page + m_main_bytes + 2u * l, code);
+            }
+        }
+    }
+}
+
+void BBMgr_SG_Table::NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint16_t* codes,
+                                          std::uint32_t length) {
+    for (std::uint32_t c = 0; c < length / 256u; ++c) {
+        const std::uint8_t* chunk = data + 256u * c;
+        std::uint32_t addrXor = 0;  // XOR of the addresses of every set bit: bits 0-10
+        std::uint32_t even = 0;     // parity of set bits with address bit 0 clear
+        std::uint32_t low2 = 0;     // parity of set bits with address bit 1 clear
+        for (std::uint32_t o = 0; o < 256; ++o) {
+            const std::uint32_t v = chunk[o];
+            if (v == 0) continue;
+            for (std::uint32_t b = 0; b < 8; ++b) {
+                if ((v >> b & 1u) == 0) continue;
+                addrXor ^= 8u * o + b;
+                if ((b & 1u) == 0) even ^= 1u;
+                if ((b & 2u) == 0) low2 ^= 1u;
+            }
+        }
+        std::uint32_t code = (addrXor & 0x7FFu) | even << 12 | low2 << 13;
+        std::uint32_t p15 = low2;
+        for (std::uint32_t k = 1; k <= 10; ++k) p15 ^= code >> k & 1u;
+        code |= p15 << 15;
+        codes[c] = static_cast<std::uint16_t>(code);
+    }
+}
+
+// ---- table read-back ------------------------------------------------------------------------
+
+BBMARK_STYLE_E BBMgr_SG_Table::BB_QueryStyle() {
+    return m_variant.read_back ? BBMARK_TABLE : BBMARK_DEFAULT;
+}
+
+int BBMgr_SG_Table::BB_InitialHandleBBMark() {
+    m_last_table_index = -1;
+    if (m_bb_table != nullptr) std::memset(m_bb_table, 0, m_dev_blocks);
+    std::memset(m_header_ok, 0, sizeof m_header_ok);
+    std::memset(m_found_block, 0, sizeof m_found_block);
+    m_table_sockets = 0;
+    return 1;
+}
+
+std::uint32_t BBMgr_SG_Table::ScanBlocks() const {
+    // The tables sit on the two top good blocks: at most the allowed bad blocks lie above them.
+    const std::uint64_t n = static_cast<std::uint64_t>(m_blk_bad_max) + 2u;
+    return n < m_dev_blocks ? static_cast<std::uint32_t>(n) : m_dev_blocks;
+}
+
+int BBMgr_SG_Table::BB_TableGetNumPages() {
+    return m_variant.read_back ? static_cast<int>(2u * ScanBlocks()) : 0;
+}
+
+int BBMgr_SG_Table::BB_TableQueryPage(int index, int& blk, int& page) {
+    if (!m_variant.read_back || index < 0 || index >= BB_TableGetNumPages()) return 0;
+    blk = static_cast<int>(m_dev_blocks - 1u - static_cast<std::uint32_t>(index) / 2u);
+    page = index % 2;
+    return 1;
+}
+
+std::uint8_t BBMgr_SG_Table::PageByte(const std::uint16_t* entries, std::uint32_t k) const {
+    // 8-bit bus: one byte per entry. 16-bit bus: the words as the bus carried them.
+    if (m_dev_word_size == 1) return static_cast<std::uint8_t>(entries[k] & 0xFFu);
+    std::uint8_t pair[2];
+    std::memcpy(pair, &entries[k / 2u], 2);
+    return pair[k % 2u];
+}
+
+int BBMgr_SG_Table::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
+    if (!m_variant.read_back || m_bb_table == nullptr || index < 0 ||
+        index >= BB_TableGetNumPages())
+        return 0;
+    const std::uint8_t active = ActiveDUTMaskGet();
+    const std::uint32_t block = m_dev_blocks - 1u - static_cast<std::uint32_t>(index) / 2u;
+    bool looked = false;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if ((active >> s & 1u) == 0 || m_found_block[s] != 0 || pages[s] == nullptr) continue;
+        looked = true;
+        const std::uint16_t* entries = pages[s];
+        if (index % 2 == 0) {
+            m_header_ok[s] = 1;
+            for (std::uint32_t k = 0; k < 4; ++k)
+                if (PageByte(entries, k) != kHeaderTag[k]) m_header_ok[s] = 0;
+            continue;
+        }
+        if (m_header_ok[s] == 0) continue;
+        m_header_ok[s] = 0;
+        // The map as the writer laid it out (ECC fields after each 1 KB); the block holding
+        // this table is good whatever its entry says.
+        const std::uint32_t bytes = (m_dev_blocks + 3u) / 4u;
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << s);
+        for (std::uint32_t j = 0; j < bytes && j < m_main_bytes; ++j) {
+            const std::uint8_t v = PageByte(entries, static_cast<std::uint32_t>(kBchMapLayout.ByteOffset(j)));
+            if (v == 0xFF) continue;
+            for (std::uint32_t q = 0; q < 4; ++q) {
+                const std::uint32_t b = 4u * j + q;
+                if (b < m_dev_blocks && b != block && (v >> (2u * q) & 3u) == 0)
+                    m_bb_table[b] = static_cast<std::uint8_t>(m_bb_table[b] | bit);
+            }
+        }
+        m_found_block[s] = block;
+        m_last_table_index = index;
+    }
+    return looked ? 1 : 0;
+}
+
+int BBMgr_SG_Table::BB_GetBadBlockInfo(std::uint8_t* table) {
+    if (!m_variant.read_back || table == nullptr || m_bb_table == nullptr ||
+        m_last_table_index == -1)
+        return 0;
+    char msg[100];
+    std::uint8_t found = 0;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (m_found_block[s] != 0) found = static_cast<std::uint8_t>(found | 1u << s);
+    const std::uint8_t active = ActiveDUTMaskGet();
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if ((active >> s & 1u) == 0 || (found >> s & 1u) != 0) continue;
+        std::snprintf(msg, sizeof msg, "Fresh and Reprogram devices are mixed %x",
+                      static_cast<unsigned>(m_last_table_index));
+        m_prog_api_p->EvtLogPost(msg);
+        m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s),
+                                    kMixedAddress, 1);
+    }
+    m_table_sockets = found;
+    std::memcpy(table, m_bb_table, m_dev_blocks);
+    // A fresh socket the host kept in the job has no table: its factory marks must be read.
+    // The sockets with a table keep its entries whatever their marks say (ReportBadBlock).
+    const std::uint8_t fresh = static_cast<std::uint8_t>(ActiveDUTMaskGet() & ~found & 0x0F);
+    return fresh == 0 ? 1 : 0;
+}

@@ -1,0 +1,18 @@
+// "Skip SG BBT MPF V2": partitions as "Skip_SG_BBT_MPF"; the table pages carry the BCH code of
+// 32 bytes per 1 KB and are programmed into pages 0-3 of each table block (0-1 repeated in
+// 2-3); a table already on the device is read back at power-up.
+#pragma once
+
+#include "bbm/skip/BBMgr_SG_Table.h"
+
+class BBMgr_Skip_SG_BBT_MPF_V2 : public BBMgr_SG_Table {
+public:
+    static const Variant kVariant;
+
+    BBMgr_Skip_SG_BBT_MPF_V2(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
+        std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+        FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
+        std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,
+        std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset);
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+};

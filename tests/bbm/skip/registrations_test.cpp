@@ -1,0 +1,221 @@
+// The plain skip registrations and the table-page schemes as the registry knows them: names, file
+// names, destructor chains, block counts, the range check of the translation and SwapBuff.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bbm/skip/BBMgr_Skip_Monahans_ECC.h"
+#include "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.h"
+#include "platform/ose/ose_sim.h"
+#include "tests/support/SchemeBench.h"
+
+namespace {
+
+using bench::Geometry;
+using bench::SchemeUnit;
+
+struct Registration {
+    std::uint32_t id;
+    const char* name;
+    const char* file;
+    std::vector<std::string> dtors;  // destructor debug lines, in order
+};
+
+const std::vector<std::string> kSkipDtors = {"BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"};
+
+const Registration kRegistrations[] = {
+    {1, "Skip Bad Blocks", "..\\BBMgr_Skip", kSkipDtors},
+    {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", kSkipDtors},
+    {278, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC", kSkipDtors},
+    {299, "Skip Bad Blocks with ECC", "..\\BBMgr_SkipWithECC", kSkipDtors},
+    {315, "Skip BB With Hamming Ecc", "..\\BBMgr_Skip_BB_With_Hamming_Ecc", kSkipDtors},
+    {251, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC",
+     {"BBMgr_Skip_BCH24EC: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {23, "Thales Navigation Skip", "..\\BBMgr_Thales_Nav_Skip",
+     {"BBMgr_Thales_Nav_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC",
+     {"BBMgr_Skip_Monahans_ECC: dtor\n", "BadBlockMgr: dtor\n"}},
+    {242, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC",
+     {"BBMgr_Skip_With_ReedSolomonECC: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {53, "Techsonic Mode4 style", "..\\BBMgr_MODE4",
+     {"BBMgr_MODE4: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {72, "Techsonic Mode5 style", "..\\BBMgr_MODE5",
+     {"BBMgr_MODE5: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+};
+
+void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
+
+class RegistrationTest : public ::testing::TestWithParam<Registration> {};
+
+TEST_P(RegistrationTest, AnswersItsNameAndFileAndDestroysThroughItsOwnChain) {
+    const Registration& r = GetParam();
+    BB_QUERY_FUNC query = nullptr;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(r.id), &query));
+    void* answer = nullptr;
+    ASSERT_TRUE(query(BadBlockMgr::BB_QUERY_NAME, &answer));
+    EXPECT_STREQ(static_cast<const char*>(answer), r.name);
+    ASSERT_TRUE(query(BadBlockMgr::BB_QUERY_FILE_NAME, &answer));
+    EXPECT_STREQ(static_cast<const char*>(answer), r.file);
+
+    {
+        SchemeUnit u(r.id, Geometry{});
+        ASSERT_NE(u.get(), nullptr);
+        std::vector<std::string> names;
+        for (const std::string& l : u.eventLog())
+            if (l.rfind("Bad blocking scheme = ", 0) == 0) names.push_back(l);
+        EXPECT_EQ(names, std::vector<std::string>{std::string("Bad blocking scheme = ") + r.name});
+        ose_sim::clearDebug();
+    }
+    std::vector<std::string> dtors;
+    for (const std::string& l : ose_sim::debugLines())
+        if (l.find(": dtor") != std::string::npos) dtors.push_back(l);
+    EXPECT_EQ(dtors, r.dtors);
+}
+
+TEST_P(RegistrationTest, IsListedWithItsIdAndFile) {
+    const Registration& r = GetParam();
+    ose_sim::clearDebug();
+    BadBlockMgr::GetAllBBSchemes();
+    std::string text;
+    for (const std::string& l : ose_sim::debugLines()) text += l;
+    char line[160];
+    std::snprintf(line, sizeof line, "    %-30s\tID=0x%2X  FileName=%-20s\n", r.name,
+                  static_cast<unsigned>(r.id), r.file);
+    EXPECT_NE(text.find(line), std::string::npos)
+        << "not listed: " << r.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, RegistrationTest, ::testing::ValuesIn(kRegistrations),
+                         [](const auto& i) { return "Id" + std::to_string(i.param.id); });
+
+// ---- block counts -----------------------------------------------------------------------------
+
+struct CountCase {
+    std::uint32_t id;
+    std::uint32_t dev, img, maxBad, offset;
+    std::uint32_t prog, read;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << "Id" << c.id << " I" << c.img << " offset " << c.offset;
+}
+
+class CountTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountTest, ProgramsAndReadsTheSchemesNumberOfBlocks) {
+    const CountCase& c = GetParam();
+    Geometry g;
+    g.blocks = c.dev;
+    g.imageBlocks = c.img;
+    g.maxBad = c.maxBad;
+    SchemeUnit u(c.id, g, {{"device blocks offset", c.offset}});
+    EXPECT_EQ(u->NumBlocksProgGet(), c.prog);
+    EXPECT_EQ(u->NumBlocksReadGet(), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, CountTest,
+    ::testing::Values(
+        // Skip family: min(I, D - B); ID 242 one more, for programming and reading.
+        CountCase{1, 1024, 1000, 24, 0, 1000, 1000}, CountCase{181, 1024, 2000, 24, 0, 1000, 1000},
+        CountCase{251, 1024, 1000, 24, 0, 1000, 1000}, CountCase{23, 1024, 2000, 24, 0, 1000, 1000},
+        CountCase{192, 1024, 990, 24, 0, 990, 990}, CountCase{242, 1024, 1000, 24, 0, 1001, 1001},
+        CountCase{242, 1024, 2000, 24, 0, 1001, 1001},
+        // Table-page schemes, cap = D - offset - B = 100 at offset 0, 97 at offset 3.
+        CountCase{53, 124, 10, 24, 0, 11, 10}, CountCase{72, 124, 10, 24, 0, 10, 10},
+        CountCase{53, 124, 100, 24, 0, 101, 100}, CountCase{72, 124, 100, 24, 0, 101, 100},
+        CountCase{53, 124, 200, 24, 0, 101, 100}, CountCase{72, 124, 200, 24, 0, 101, 100},
+        CountCase{53, 124, 10, 24, 3, 10, 10}, CountCase{72, 124, 10, 24, 3, 10, 10},
+        CountCase{53, 124, 200, 24, 3, 97, 97}, CountCase{72, 124, 200, 24, 3, 97, 97}),
+    [](const auto& i) {
+        const CountCase& c = i.param;
+        return "Id" + std::to_string(c.id) + "_I" + std::to_string(c.img) + "_Off" +
+               std::to_string(c.offset);
+    });
+
+// ---- range check of the translation ------------------------------------------------------------
+
+struct RangeCase {
+    std::uint32_t id;
+    const char* file;  // the source file the throw names
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "Id" << c.id; }
+
+class RangeTest : public ::testing::TestWithParam<RangeCase> {};
+
+// DUT 3 (not in the job) has the maximum of 4 bad blocks: logical D - B lands on block D.
+TEST_P(RangeTest, BlockPastTheDeviceOnAnInactiveSocketThrows40NamingTheScheme) {
+    Geometry g;
+    g.blocks = 64;
+    g.imageBlocks = 64;
+    g.maxBad = 4;
+    SchemeUnit u(GetParam().id, g, {}, 0x07);
+    ASSERT_FALSE(u.powerUp({{}, {}, {}, {10, 11, 12, 13}}));
+    EXPECT_EQ(u.translate(59)[3], 63u);
+    host::HostThrow t = bench::Caught([&] { u.translate(60); });
+    EXPECT_EQ(t.code, 40u);
+    EXPECT_TRUE(t.msg.empty()) << t.msg;
+    const std::string f = t.file;
+    EXPECT_TRUE(f.size() >= std::string(GetParam().file).size() &&
+                f.compare(f.size() - std::string(GetParam().file).size(), std::string::npos,
+                          GetParam().file) == 0)
+        << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, RangeTest,
+                         ::testing::Values(RangeCase{1, "/BBMgr_Skip.cpp"},
+                                           RangeCase{315, "/BBMgr_Skip.cpp"},
+                                           RangeCase{251, "/BBMgr_Skip.cpp"},
+                                           RangeCase{23, "/BBMgr_Thales_Nav_Skip.cpp"},
+                                           RangeCase{192, "/BBMgr_Skip_Monahans_ECC.cpp"},
+                                           RangeCase{242, "/BBMgr_Skip_With_ReedSolomonECC.cpp"}),
+                         [](const auto& i) { return "Id" + std::to_string(i.param.id); });
+
+// The start-block form of the two classes that offer it: blocks below the start map to
+// themselves and bad blocks below it do not count.
+TEST(SkipFromStart, MonahansAndReedSolomonTranslateFromTheStartBlock) {
+    Geometry g;
+    g.blocks = 64;
+    g.imageBlocks = 64;
+    g.maxBad = 4;
+    for (std::uint32_t id : {192u, 242u}) {
+        SCOPED_TRACE(id);
+        SchemeUnit u(id, g);
+        ASSERT_FALSE(u.powerUp({{2, 9}}));
+        auto at = [&](std::uint32_t logical) {
+            std::uint32_t phys[4] = {};
+            if (id == 192)
+                static_cast<BBMgr_Skip_Monahans_ECC*>(u.get())->BlockNumTranslate(logical, phys, 3);
+            else
+                static_cast<BBMgr_Skip_With_ReedSolomonECC*>(u.get())->BlockNumTranslate(logical,
+                                                                                         phys, 3);
+            return phys[0];
+        };
+        EXPECT_EQ(at(2), 2u);
+        EXPECT_EQ(at(3), 3u);
+        EXPECT_EQ(at(8), 8u);
+        EXPECT_EQ(at(9), 10u);
+        EXPECT_EQ(u.translate(2)[0], 3u);  // the two-argument form starts at block 0
+    }
+}
+
+TEST(SwapBuff, ExchangesEveryWholePairAndLeavesAnOddLastByte) {
+    Geometry g;
+    g.blocks = 64;
+    g.imageBlocks = 64;
+    g.maxBad = 4;
+    SchemeUnit u(242, g);
+    auto* rs = static_cast<BBMgr_Skip_With_ReedSolomonECC*>(u.get());
+    std::uint8_t buf[] = {1, 2, 3, 4, 5, 0xAA};
+    rs->SwapBuff(buf, 5);
+    EXPECT_EQ(std::vector<std::uint8_t>(buf, buf + 6),
+              (std::vector<std::uint8_t>{2, 1, 4, 3, 5, 0xAA}));
+    rs->SwapBuff(buf, 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(buf, buf + 6),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 0xAA}));
+}
+
+}  // namespace

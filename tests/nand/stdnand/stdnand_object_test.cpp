@@ -1,0 +1,416 @@
+// The StdNand object: construction in the scratch heap, Initialize with its job settings, the
+// scheme it builds, the support queries, and the control primitives seen on the bus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "FlashAlg64.h"
+#include "framework/ScratchHeap.h"
+#include "tests/nand/stdnand/stdnand_devices.h"
+#include "tests/nand/stdnand/stdnand_scheme.h"
+
+namespace stdnand_test {
+namespace {
+
+class StdNandObject : public ::testing::Test {
+protected:
+    void SetUp() override { FreshModuleState(); }
+};
+
+TEST_F(StdNandObject, ModuleBuildsItInTheScratchHeapAndDestructionPopsEverything) {
+    host::HarnessConfig cfg;  // the module's own device file and AlgoCreate
+    cfg.setting("Bad block handling type", 1);
+    host::Harness h(cfg);
+    ASSERT_NE(h.algorithm(), nullptr);
+    EXPECT_EQ(h.algorithm()->AlgoTypeGet(), AlgorithmTypes::ALGO_FLASH64);
+    EXPECT_NE(h.algorithm()->m_AlgoType & AlgorithmTypes::ALGO_TYPE_ALIGNEDBUF, 0u);
+    StdNand* alg = AsStdNand(h);
+    const auto* where = reinterpret_cast<const unsigned char*>(alg);
+    EXPECT_GE(where, QxHeapBuff);
+    EXPECT_LT(where, QxHeapBuff + QX_HEAP_SIZE);
+    EXPECT_EQ(pQXCurPtrNum, 1);
+
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    EXPECT_EQ(pQXCurPtrNum, 3);  // the object, the bus object, the scheme
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    EXPECT_EQ(pQXCurPtrNum, 3);  // a second Initialize keeps them
+    h.stop();
+    EXPECT_EQ(pQXCurPtrNum, 0);
+    EXPECT_TRUE(h.debugContains("StdNand dtor"));
+}
+
+TEST_F(StdNandObject, InitializePostsItsLinesInOrder) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF117, 2, 4);
+    cfg.setting("Bad block handling type", 0)
+        .setting("Error bits allowed in one page", 3)
+        .setting("Error bits allowed per chip", 40)
+        .setting("Verify After Programming", 0)
+        .setting("Verify Level", 25)
+        .setting("forcely close safety ID check", 1)
+        .setting("extra ID: check extra IDs", 2)
+        .setting("extra ID: 1th ID value", 0x51)
+        .setting("extra ID: 2th ID value", 0x95);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    const std::vector<std::string> expected = {
+        "Bad blocking scheme = None",
+        "Error bits allowed in one page=#3",
+        "Error bits allowed per chip=#40",
+        "Verify After Programming=0",
+        "Verify Level=25",
+        "While an addressed error report, The address is formatted as:\n",
+        "BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n",
+        "safety ID check(what is designed to make sure the chip is properly working while detect "
+        "BB) had been forcely closed, NOT recommend!\n",
+        "WARNNING: Hyper-Feed can't fully support checking BB mark within data file\n",
+        "Hyper-Feed can be disabled via speical feature [Disable Hyper-Feed]\n",
+        "check #2 extra IDs: _0x51_0x95",
+    };
+    EXPECT_EQ(LogFrom(h, "Bad blocking scheme"), expected);
+    EXPECT_EQ(AsStdNand(h)->VerifyLevelDiv(), 4);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::map<std::string, std::uint32_t> settings;
+    std::uint16_t fpga;
+    std::uint8_t revision;
+    std::uint32_t jobType;
+    std::uint32_t failMalloc;  // 1-based Malloc call answered NULL, 0 = none
+    std::uint32_t code;
+    const char* message;
+};
+
+class InitializeRefuses : public StdNandObject,
+                          public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(InitializeRefuses, WithTheCodeAndMessage) {
+    const RefusalCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(c.fpga, c.revision, 4);
+    cfg.setting("Bad block handling type", 0);
+    for (const auto& s : c.settings) cfg.setting(s.first, s.second);
+    cfg.host.jobType = c.jobType;
+    if (c.failMalloc) cfg.host.mallocFailCalls.insert(c.failMalloc);
+    host::Harness h(cfg);
+    const host::OpResult r = h.initialize();
+    ASSERT_TRUE(r.threw) << r;
+    EXPECT_EQ(r.thrown.code, c.code);
+    EXPECT_EQ(r.thrown.msg, c.message);
+    EXPECT_EQ(r.thrown.file, "..\\stdnand");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, InitializeRefuses,
+    ::testing::Values(
+        RefusalCase{"VerifyLevel30", {{"Verify Level", 30}}, 0xF116, 6, 1, 0, 553,
+                    "Unexpected setting for Verify Level"},
+        RefusalCase{"VerifyAfterProgramming2", {{"Verify After Programming", 2}}, 0xF116, 6, 1, 0,
+                    553, "Unexpected setting for Verify After Programming"},
+        RefusalCase{"PageBits15WithoutRecords", {{"Error bits allowed in one page", 15}}, 0xF110,
+                    3, 1, 0, 553, "Error bits allowed per page exceeds maximum of 14"},
+        RefusalCase{"PageBits255WithoutSectorCounting", {{"Error bits allowed in one page", 255}},
+                    0xF116, 6, 1, 0, 553, "Error bits allowed per page exceeds maximum of 254"},
+        RefusalCase{"Fill00OutsideProgramJob", {{"Fill00 to Initial BB", 1}}, 0xF116, 6, 2, 0, 553,
+                    "\"Fill00 to Initial BB\" can only be used in Program Job"},
+        RefusalCase{"NoMemoryForTheTable", {}, 0xF116, 6, 1, 1, 553,
+                    "No enough memory m_PrimaryBadBlockInfo_p"},
+        RefusalCase{"NoMemoryForTheMarkPage", {}, 0x0008, 0, 1, 3, 553,
+                    "No enough memory m_pMarkBadPage"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StdNandObject, PageBitsAbove254WithSectorCountingOnlyWarns) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", 0)
+        .setting("Error bits allowed in one page", 255)
+        .setting("Error bits allowed per sector", 4);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    EXPECT_TRUE(h.eventLogContains("We don't check SF <Error bits allowed in one page>"));
+}
+
+TEST_F(StdNandObject, TwoDiesWithoutADieTableAreRefused) {
+    TestDevice dev(Kind::TwoDie16);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", 0);
+    cfg.create = [&dev] {
+        return StdNand::CreateObj(&dev.parms, dev.pins, dev.sects, &dev.params, 0, 0, 0, 0, 0,
+                                  false);
+    };
+    host::Harness h(cfg);
+    const host::OpResult r = h.initialize();
+    ASSERT_TRUE(r.threw) << r;
+    EXPECT_EQ(r.thrown.code, 553u);
+    EXPECT_EQ(r.thrown.msg, "Error: No die info while die numbers > 1");
+}
+
+TEST_F(StdNandObject, OneDieWithoutATableCoversTheDevice) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    const NandDieInfo* die = AsStdNand(h)->DieInfo();
+    ASSERT_NE(die, nullptr);
+    EXPECT_EQ(die->die_id, 0xACu);
+    EXPECT_EQ(die->first_block, 0u);
+    EXPECT_EQ(die->last_block, 63u);
+}
+
+TEST_F(StdNandObject, BuildsTheSchemeFromTheGeometry) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId).setting("BB: max allowed", 20);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    BadBlockMgr* s = AsStdNand(h)->Scheme();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_dev_blocks, 64u);
+    EXPECT_EQ(s->m_img_blocks, 64u);
+    EXPECT_EQ(s->m_pages_per_blk, 8u);
+    EXPECT_EQ(s->m_blk_bad_max, 20u);
+    EXPECT_EQ(s->m_page_size, 2048u);
+    EXPECT_EQ(s->m_spare_sz_words, 64u);
+    EXPECT_EQ(s->m_dev_width, 8u);
+    EXPECT_EQ(s->m_prog_api_p, &h.host());
+    EXPECT_EQ(s->m_initialized, 1u);
+}
+
+struct GeometryCase {
+    const char* name;
+    Kind kind;
+    std::map<std::string, std::uint32_t> settings;
+    std::uint32_t schemeMarkOffset;
+    std::uint32_t blkBadMax;
+    std::uint32_t markOffset;
+    std::uint16_t markMask;
+};
+
+class GeometrySettings : public StdNandObject,
+                         public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(GeometrySettings, AreTakenOnlyInsideTheDevice) {
+    const GeometryCase& c = GetParam();
+    ResetScript();
+    Script().markOffset = c.schemeMarkOffset;
+    TestDevice dev(c.kind);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    for (const auto& s : c.settings) cfg.setting(s.first, s.second);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    StdNand* alg = AsStdNand(h);
+    EXPECT_EQ(alg->BlkBadMax(), c.blkBadMax);
+    EXPECT_EQ(alg->BadBlkmarkOffset(), c.markOffset);
+    EXPECT_EQ(alg->BBMarkCompMask(), c.markMask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GeometrySettings,
+    ::testing::Values(
+        GeometryCase{"Defaults8Bit", Kind::Small8, {}, 0, 8, 0, 0xFF00},
+        GeometryCase{"MaxBadAtBlockCountIgnored", Kind::Small8, {{"BB: max allowed", 64}}, 0, 8, 0,
+                     0xFF00},
+        GeometryCase{"MaxBadBelowBlockCount", Kind::Small8, {{"BB: max allowed", 63}}, 0, 63, 0,
+                     0xFF00},
+        GeometryCase{"MarkPositionAtSpareSizeIgnored", Kind::Small8, {{"BB: mark position", 64}},
+                     0, 8, 0, 0xFF00},
+        GeometryCase{"MarkPositionInsideSpare", Kind::Small8, {{"BB: mark position", 10}}, 0, 8,
+                     10, 0xFF00},
+        GeometryCase{"MarkMaskIgnoredOn8Bit", Kind::Small8, {{"BB: mark mask", 0x00FF}}, 0, 8, 0,
+                     0xFF00},
+        GeometryCase{"MarkMaskOn16Bit", Kind::TwoDie16, {{"BB: mark mask", 0x00FF}}, 0, 8, 0,
+                     0x00FF},
+        GeometryCase{"SchemeOffsetInsideSpare", Kind::Small8, {}, 63, 8, 63, 0xFF00},
+        GeometryCase{"SchemeOffsetBeyondSpareIgnored", Kind::Small8, {}, 64, 8, 0, 0xFF00},
+        GeometryCase{"SchemeOffsetLowByte", Kind::Small8, {}, 0x105, 8, 5, 0xFF00}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SupportCase {
+    const char* name;
+    std::uint16_t fpga;
+    std::uint8_t revision;
+    std::map<std::string, std::uint32_t> settings;
+    bool hf;
+};
+
+class HyperFeedSupport : public StdNandObject,
+                         public ::testing::WithParamInterface<SupportCase> {};
+
+TEST_P(HyperFeedSupport, FollowsTheFpgaAndTheSwitchOffRules) {
+    const SupportCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(c.fpga, c.revision, 4);
+    cfg.setting("Bad block handling type", 0);
+    for (const auto& s : c.settings) cfg.setting(s.first, s.second);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    void* out = &h;
+    EXPECT_TRUE(AsStdNand(h)->IsSupported(AlgorithmTypes::ALG_SUPPORT_PAGING, &out));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(AsStdNand(h)->IsSupported(AlgorithmTypes::ALG_SUPPORT_HF, nullptr), c.hf);
+    EXPECT_FALSE(AsStdNand(h)->IsSupported(static_cast<AlgorithmTypes::ALG_SUPPORT_QUERY_E>(7),
+                                           nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HyperFeedSupport,
+    ::testing::Values(SupportCase{"HyperFeedFpga", 0xF117, 2, {}, true},
+                      SupportCase{"AcceleratedFpga", 0xF116, 6, {}, false},
+                      SupportCase{"StandardFpga", 0x0008, 0, {}, false},
+                      SupportCase{"SkipFreePages", 0xF117, 2, {{"Skip Free Pages", 1}}, false},
+                      SupportCase{"SkipLastFreeSpace", 0xF117, 2, {{"Skip Last Free Space", 1}},
+                                  false},
+                      SupportCase{"HardwareEcc", 0xF117, 2, {{"Hardware ECC", 1}}, false},
+                      SupportCase{"SwitchedOff", 0xF117, 2, {{"Disable Hyper-Feed", 1}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StdNandObject, HyperFeedOnceRefusedStaysRefused) {
+    TestDevice dev(Kind::Small8);
+    {
+        host::HarnessConfig cfg = dev.config(0xF117, 2, 4);
+        cfg.setting("Bad block handling type", 0).setting("Skip Free Pages", 1);
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+        EXPECT_TRUE(h.eventLogContains("Disable HF as Skip Free Pages enabled."));
+    }
+    TestDevice again(Kind::Small8);
+    host::HarnessConfig cfg = again.config(0xF117, 2, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    EXPECT_FALSE(AsStdNand(h)->IsSupported(AlgorithmTypes::ALG_SUPPORT_HF, nullptr));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Address cycles of each style, seen by one socket's device
+
+struct StyleCase {
+    unsigned style;
+    unsigned full;
+    unsigned rowOnly;
+};
+
+class AddressStyles : public StdNandObject, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(AddressStyles, ProgramAndEraseSendTheStyleCycles) {
+    const StyleCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    dev.params.ale_style = c.style;
+    if (c.style <= 1) {  // one column byte: the mark column (main + offset) must fit in it
+        dev.params.main_bytes = 128;
+        dev.params.spare_bytes = 16;
+        dev.parms.bbmark_pos = 0;
+    }
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.sim.device.aleStyle = c.style;
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+    h.trace().clear();
+    h.trace().enable(true);
+    ASSERT_EQ(h.program(3, 1).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.erase().rc, 0u) << Describe(h);
+    h.trace().enable(false);
+
+    // The address cycles after the first program and the first erase of block 3 on DUT 1.
+    const std::uint32_t row = 3 * 8;
+    std::vector<std::uint32_t> prog, erase;
+    const auto recs = h.trace().forSocket(1);
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].kind != sim::TraceKind::Cmd) continue;
+        std::vector<std::uint32_t>* into = nullptr;
+        if (recs[i].value == 0x80 && prog.empty()) into = &prog;
+        if (recs[i].value == 0x60 && erase.empty()) into = &erase;
+        if (into == nullptr) continue;
+        std::vector<std::uint32_t> bytes;
+        for (std::size_t k = i + 1; k < recs.size() && recs[k].kind == sim::TraceKind::Addr; ++k)
+            bytes.push_back(recs[k].value);
+        if (into == &erase && bytes.size() >= 1 && bytes[0] != 0) continue;  // block 0 first
+        *into = bytes;
+    }
+    ASSERT_EQ(prog.size(), c.full);
+    ASSERT_EQ(erase.size(), c.rowOnly);
+    const unsigned cols = c.full - c.rowOnly;
+    for (unsigned k = 0; k < cols; ++k) EXPECT_EQ(prog[k], 0u);
+    EXPECT_EQ(prog[cols], row & 0xFFu);
+    EXPECT_EQ(prog[cols + 1], (row >> 8) & 0xFFu);
+    EXPECT_EQ(erase[0], 0u);  // erase walks from block 0
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AddressStyles,
+                         ::testing::Values(StyleCase{0, 3, 2}, StyleCase{1, 4, 3},
+                                           StyleCase{2, 4, 2}, StyleCase{3, 5, 3},
+                                           StyleCase{4, 4, 2}, StyleCase{5, 5, 3},
+                                           StyleCase{6, 5, 3}, StyleCase{7, 5, 3}),
+                         [](const auto& info) { return "Style" + std::to_string(info.param.style); });
+
+TEST_F(StdNandObject, AnAddressStyleAbove7IsRefusedWithTheEngine) {
+    TestDevice dev(Kind::Small8);
+    dev.params.ale_style = 8;
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.sim.device.aleStyle = 5;
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    const host::OpResult r = h.initialize();
+    ASSERT_TRUE(r.threw);
+    EXPECT_EQ(r.thrown.code, 552u);
+    EXPECT_EQ(r.thrown.msg, "m_AleStyle invalid");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Busy time-outs and dies
+
+TEST_F(StdNandObject, AReadTimeOutIsReportedForItsSocketAloneAndTheOthersGoOn) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << h.last();
+    h.sim().faults().stuckBusy(sim::Loc{2}, sim::OpKind::Read);
+    EXPECT_EQ(h.verify(0, 2).rc, 0u) << h.last();
+    ASSERT_EQ(h.failReports().size(), 1u);
+    const host::FailReport& r = h.failReports()[0];
+    EXPECT_EQ(r.op, AlgorithmTypes::READ);
+    EXPECT_EQ(r.mask, 0x04);
+    EXPECT_EQ(r.address, 0u);  // block 0, page 0
+    EXPECT_EQ(r.value, 0u);
+    for (unsigned dut : {0u, 1u, 3u}) EXPECT_EQ(h.page(dut, 1, 7), h.imagePage(1, 7));
+}
+
+TEST_F(StdNandObject, TwoDiesProgramDieRelativeBlocksAndCheckEachDiesId) {
+    TestDevice dev(Kind::TwoDie16);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 64);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+    EXPECT_EQ(h.idCheck().rc, 1u);
+    ASSERT_EQ(h.program(30, 4).rc, 0u) << h.last();
+    EXPECT_EQ(h.verify(30, 4).rc, 0u) << h.last();
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        EXPECT_EQ(h.page(dut, 31, 5, 0), h.imagePage(31, 5));
+        EXPECT_EQ(h.page(dut, 0, 5, 1), h.imagePage(32, 5));  // die 1, die-relative block 0
+        EXPECT_EQ(h.page(dut, 1, 7, 1), h.imagePage(33, 7));
+        EXPECT_TRUE(h.blockErased(dut, 0, 0));
+    }
+    EXPECT_TRUE(h.failReports().empty());
+
+    h.sim().faults().badId(1, 1, 0x00, 1);  // DUT 1, device ID of die 1
+    EXPECT_EQ(h.idCheck().rc, 1u);
+    ASSERT_EQ(h.failReports().size(), 1u);
+    EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::IDCHECK);
+    EXPECT_EQ(h.failReports()[0].mask, 0x02);
+    EXPECT_EQ(h.failReports()[0].address, 1u);
+    EXPECT_EQ(h.failReports()[0].value, 0xB2);
+}
+
+}  // namespace
+}  // namespace stdnand_test

@@ -1,0 +1,427 @@
+// Program and verify on four sockets over the plain and engine paths, and what the first
+// Program after power-up writes besides the image.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/nand/stdnand/stdnand_devices.h"
+#include "tests/nand/stdnand/stdnand_scheme.h"
+
+namespace stdnand_test {
+namespace {
+
+struct Path {
+    const char* name;
+    std::uint16_t fpga;
+    std::uint8_t revision;
+};
+const Path kStandard{"Standard", 0x0008, 0};
+const Path kEngine{"Engine", 0xF116, 6};
+
+class Programming : public ::testing::Test {
+protected:
+    void SetUp() override { FreshModuleState(); }
+};
+
+// Physical block of logical block `logical` on a socket with these bad blocks (skip rule).
+std::uint32_t SkipTarget(std::uint32_t logical, const std::vector<std::uint32_t>& bad) {
+    std::uint32_t phys = 0;
+    for (std::uint32_t n = 0;; ++phys) {
+        bool isBad = false;
+        for (std::uint32_t b : bad) isBad = isBad || b == phys;
+        if (isBad) continue;
+        if (n++ == logical) return phys;
+    }
+}
+
+struct LayoutCase {
+    const char* name;
+    Path path;
+    std::uint32_t scheme;
+};
+
+class ImageLayout : public Programming, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ImageLayout, EverySocketHoldsTheImageAtItsOwnBlocks) {
+    const LayoutCase& c = GetParam();
+    const bool skip = c.scheme == 1;
+    // Skip: bad blocks inside the programmed range; None: programs straight through, so its
+    // bad blocks lie beyond the range.
+    const std::vector<std::uint32_t> bad[4] = {skip ? std::vector<std::uint32_t>{2}
+                                                    : std::vector<std::uint32_t>{40},
+                                               {3, 4},
+                                               {7},
+                                               {}};
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(c.path.fpga, c.path.revision, 16);
+    cfg.setting("Bad block handling type", c.scheme);
+    for (unsigned dut = 0; dut < 4; ++dut)
+        for (std::uint32_t b : bad[dut]) cfg.sim.faults.factoryBadBlock(dut, skip ? b : b + 30);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.program(0, 12).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.verify(0, 12).rc, 0u) << Describe(h);
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        for (std::uint32_t l = 0; l < 12; ++l) {
+            const std::uint32_t phys = skip ? SkipTarget(l, bad[dut]) : l;
+            for (std::uint32_t p = 0; p < 8; ++p)
+                ASSERT_EQ(h.page(dut, phys, p), h.imagePage(l, p))
+                    << "dut " << dut << " logical " << l << " page " << p;
+        }
+        if (skip) {
+            for (std::uint32_t b : bad[dut]) EXPECT_FALSE(h.pageErased(dut, b, 0));  // marks kept
+        }
+    }
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+    EXPECT_EQ(h.powerDown().rc, 0u);
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ImageLayout,
+                         ::testing::Values(LayoutCase{"NoneStandard", kStandard, 0},
+                                           LayoutCase{"NoneEngine", kEngine, 0},
+                                           LayoutCase{"SkipStandard", kStandard, 1},
+                                           LayoutCase{"SkipEngine", kEngine, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class BothPaths : public Programming, public ::testing::WithParamInterface<Path> {
+protected:
+    host::HarnessConfig Bench(TestDevice& dev, std::uint32_t scheme = 0) {
+        host::HarnessConfig cfg = dev.config(GetParam().fpga, GetParam().revision, 16);
+        cfg.setting("Bad block handling type", scheme);
+        return cfg;
+    }
+};
+
+TEST_P(BothPaths, PerSocketPagesLeaveASocketWithoutDataUntouched) {
+    Script().perDutPages = true;
+    Script().perDutNull = 0x4;
+    TestDevice dev(Kind::Small8);
+    host::Harness h(Bench(dev, kTestSchemeId));
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << Describe(h);
+    EXPECT_EQ(h.verify(0, 2).rc, 0u) << Describe(h);
+    for (std::uint32_t p = 0; p < 8; ++p) {
+        EXPECT_EQ(h.page(0, 1, p), h.imagePage(1, p));
+        EXPECT_EQ(h.page(3, 1, p), h.imagePage(1, p));
+        EXPECT_TRUE(h.pageErased(2, 1, p));
+    }
+    EXPECT_EQ(AsStdNand(h)->SktSwitchedOff(), 0u);  // switched back on after each page
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+}
+
+TEST_P(BothPaths, AProgramFailureIsReportedWithItsPageWhileTheOthersComplete) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.sim.faults.failProgram(sim::Loc{1, 0, 5, 3});
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    EXPECT_EQ(h.program(0, 8).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    const host::FailReport& r = h.failReports()[0];
+    EXPECT_EQ(r.op, AlgorithmTypes::PROGRAM);
+    EXPECT_EQ(r.mask & 0x0F, 0x2);
+    EXPECT_EQ(r.address, 3u | (5u << 12));
+    for (unsigned dut : {0u, 2u, 3u}) EXPECT_EQ(h.page(dut, 7, 7), h.imagePage(7, 7));
+}
+
+TEST_P(BothPaths, AProgramFailureTheHostStopsOnEndsWith6) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.sim.faults.failProgram(sim::Loc{1, 0, 5, 3});
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::PROGRAM, 0, 0}};
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    EXPECT_EQ(h.program(0, 8).rc, 6u) << Describe(h);
+    EXPECT_TRUE(h.pageErased(0, 7, 0));  // stopped before block 7
+}
+
+TEST_P(BothPaths, AStopRequestEndsProgramWith1) {
+    TestDevice dev(Kind::Small8);
+    host::Harness h(Bench(dev));
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    h.host().config().sysEvtStopCall = h.host().sysEvtCalls() + 4;
+    EXPECT_EQ(h.program(0, 8).rc, 1u) << Describe(h);
+    EXPECT_TRUE(h.pageErased(0, 7, 0));
+}
+
+TEST_P(BothPaths, TheStatusIsReadBeforeTheNextPageNarrowsTheSockets) {
+    // DUT 1 fails page 3; page 4 has no data for DUT 1.
+    Script().perDutPages = true;
+    Script().perDutNull = 0x2;
+    Script().perDutNullPage = 4;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev, kTestSchemeId);
+    cfg.sim.faults.failProgram(sim::Loc{1, 0, 0, 3});
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    EXPECT_EQ(h.program(0, 1).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].mask & 0x0F, 0x2);
+    EXPECT_EQ(h.failReports()[0].address, 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Verify and bit errors
+
+struct FlipCase {
+    const char* name;
+    Path path;
+    std::uint32_t allowance;  // "Error bits allowed in one page"
+    unsigned flips;
+    bool fails;
+};
+
+class BitErrors : public Programming, public ::testing::WithParamInterface<FlipCase> {};
+
+TEST_P(BitErrors, VerifyFailsExactlyAboveTheAllowance) {
+    const FlipCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(c.path.fpga, c.path.revision, 4);
+    cfg.setting("Bad block handling type", 0).setting("Error bits allowed in one page", c.allowance);
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::VERIFY, 0, 0}};  // stop at a failure
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+    h.sim().faults().flipBits(sim::Loc{3, 0, 2, 4}, c.flips);
+    const host::OpResult r = h.verify(0, 4);
+    if (!c.fails) {
+        EXPECT_EQ(r.rc, 0u) << Describe(h);
+        EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+        if (c.flips >= 1 && c.flips <= 4) {
+            EXPECT_EQ(AsStdNand(h)->BitErrStat(3, static_cast<int>(c.flips)), 1u);
+            EXPECT_EQ(AsStdNand(h)->ChipErrBitsLeft(3),
+                      0x0FFFFFFF - static_cast<std::int32_t>(c.flips));
+        }
+        return;
+    }
+    EXPECT_EQ(r.rc, 11u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::VERIFY);
+    EXPECT_EQ(h.failReports()[0].mask & 0x0F, 0x8);
+    EXPECT_EQ(h.failReports()[0].address, 4u | (2u << 12));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BitErrors,
+    ::testing::Values(FlipCase{"StandardClean", kStandard, 0, 0, false},
+                      FlipCase{"StandardOneFlipNoAllowance", kStandard, 0, 1, true},
+                      FlipCase{"StandardAtAllowance", kStandard, 2, 2, false},
+                      FlipCase{"StandardAboveAllowance", kStandard, 2, 3, true},
+                      FlipCase{"EngineOneFlipNoAllowance", kEngine, 0, 1, true},
+                      FlipCase{"EngineAtAllowance", kEngine, 2, 2, false},
+                      FlipCase{"EngineAboveAllowance", kEngine, 2, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Programming, PerSocketVerifyReportsTheWordWhereASocketWentAboveOnce) {
+    Script().perDutPages = true;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId).setting("Error bits allowed in one page", 1);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << Describe(h);
+    // Two words of DUT 0's block 1 page 2 lose a bit each: the second pushes it above 1.
+    const std::vector<std::uint8_t> image = h.imagePage(1, 2);
+    std::uint32_t first = 0, second = 0;
+    for (std::uint32_t w = 0; w < 2048 && second == 0; ++w) {
+        if (image[w] == 0) continue;
+        if (first == 0 && w > 0) first = w;
+        else if (first != 0 && w > first + 10) second = w;
+    }
+    const std::uint16_t bit1 = static_cast<std::uint16_t>(image[first] & (0u - image[first]));
+    const std::uint16_t bit2 = static_cast<std::uint16_t>(image[second] & (0u - image[second]));
+    h.die(0).andWord(1, 2, first, static_cast<std::uint16_t>(~bit1));
+    h.die(0).andWord(1, 2, second, static_cast<std::uint16_t>(~bit2));
+    EXPECT_EQ(h.verify(0, 2).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::VERIFY);
+    EXPECT_EQ(h.failReports()[0].mask, 0x1);
+    EXPECT_EQ(h.failReports()[0].address, ((1u << 12) | 2u) + second);
+    EXPECT_EQ(AsStdNand(h)->BitErrStat(0, 2), 1u);  // the page charged once, with 2 errors
+    EXPECT_EQ(AsStdNand(h)->BitErrStat(0, 1), 0u);
+}
+
+TEST_F(Programming, VerifyLevelAppliesToTheEnginePathOnly) {
+    for (const Path& path : {kStandard, kEngine}) {
+        FreshModuleState();
+        TestDevice dev(Kind::Small8);
+        host::HarnessConfig cfg = dev.config(path.fpga, path.revision, 2);
+        cfg.setting("Bad block handling type", 0).setting("Verify Level", 50);
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u);
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        ASSERT_EQ(h.program(0, 2).rc, 0u);
+        h.sim().faults().flipBits(sim::Loc{0, 0, 1, 6}, 1);  // page 6: beyond the first half
+        EXPECT_EQ(h.verify(0, 2).rc, 0u);
+        EXPECT_EQ(h.failReports().size(), path.fpga == 0x0008 ? 1u : 0u) << path.name;
+    }
+}
+
+TEST_F(Programming, ChipAllowanceNeedsTheEngine) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 2);
+    cfg.setting("Bad block handling type", 0).setting("Error bits allowed per chip", 100);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    const host::OpResult r = h.verify(0, 2);
+    ASSERT_TRUE(r.threw);
+    EXPECT_EQ(r.thrown.code, 552u);
+    EXPECT_EQ(r.thrown.msg, "Error bits allowed per chip not supported on KVI");
+}
+
+// ---------------------------------------------------------------------------------------------
+// First-Program actions
+
+TEST_F(Programming, NewBadBlockMarksAreWrittenOncePerPowerUp) {
+    Script().markBadAnswer = 0;
+    Script().markBad[2] = {40};
+    Script().markBad[1] = {41};
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    cfg.sim.faults.factoryBadBlock(1, 41);  // already bad on DUT 1: nothing written there
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << Describe(h);
+    EXPECT_EQ(h.die(2).programCount(40), 1u);
+    EXPECT_EQ(h.page(2, 40, 0)[2048], 0x00);
+    EXPECT_EQ(h.die(1).programCount(41), 0u);
+    for (unsigned dut : {0u, 1u, 3u}) EXPECT_TRUE(h.blockErased(dut, 40));
+    ASSERT_EQ(h.program(2, 2).rc, 0u) << Describe(h);
+    EXPECT_EQ(h.die(2).programCount(40), 1u);
+}
+
+TEST_F(Programming, FillBadBlockWithZeroFillsTheFirstTwoPagesOnTheBadSocketAlone) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", 1).setting("Fill bad block with zero", 1);
+    cfg.sim.faults.factoryBadBlock(1, 9);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << Describe(h);
+    for (std::uint32_t p = 0; p < 2; ++p)
+        EXPECT_EQ(h.page(1, 9, p), std::vector<std::uint8_t>(dev.pageBytes(), 0x00));
+    EXPECT_TRUE(h.pageErased(1, 9, 2));
+    EXPECT_TRUE(h.blockErased(0, 9));
+}
+
+TEST_F(Programming, MarkBadBlockNeedsALargePageDevice) {
+    TestDevice dev(Kind::Small8);
+    dev.params.main_bytes = 512;
+    dev.params.spare_bytes = 16;
+    dev.params.bb_setting_name = "Test scheme ID";
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Test scheme ID", 0).setting("Bad block handling type", 88);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    const host::OpResult r = h.program(0, 1);
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 552u);
+    EXPECT_EQ(r.thrown.msg, "MarkBadBlock() can only run with large page device!");
+}
+
+TEST_F(Programming, MarkBadBlockMarksEveryPageInTheSpareArea) {
+    TestDevice dev(Kind::Small8);
+    dev.params.bb_setting_name = "Test scheme ID";
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Test scheme ID", 1).setting("Bad block handling type", 88);
+    cfg.sim.faults.factoryBadBlock(3, 30);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 1).rc, 0u) << Describe(h);
+    for (std::uint32_t p = 0; p < 8; ++p) {
+        const std::vector<std::uint8_t> page = h.page(3, 30, p);
+        for (std::uint32_t off : {2053u, 2069u, 2085u, 2101u}) EXPECT_EQ(page[off], 0x00) << p;
+        EXPECT_EQ(page[100], 0xFF);
+    }
+    EXPECT_TRUE(h.blockErased(2, 30));
+}
+
+TEST_F(Programming, PreProgrammedBlocksGoFirstAndReturnToTheListAtPowerUp) {
+    Script().preProg = {{3, {50, 50, 51, 50}}, {20, {52, 52, 52, 52}}};  // 20: beyond the image
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 16);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.program(0, 8).rc, 0u) << Describe(h);
+    EXPECT_TRUE(h.eventLogContains("PreProgVeriBlocks() LogicBlock 3, ImageSize 0x"));
+    EXPECT_EQ(h.page(0, 50, 5), h.imagePage(3, 5));
+    EXPECT_EQ(h.page(2, 51, 5), h.imagePage(3, 5));
+    EXPECT_TRUE(h.pageErased(0, 3, 0));  // the normal loop left logical 3 out
+    EXPECT_EQ(h.page(1, 52, 0), std::vector<std::uint8_t>(dev.pageBytes(), 0xFF));
+    EXPECT_FALSE(h.host().BlockEnableGet(BLOCK_LIST_PROGRAM, 3));
+    EXPECT_TRUE(h.host().BlockEnableGet(BLOCK_LIST_PROGRAM, 20));
+    ASSERT_EQ(h.powerDown().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    EXPECT_TRUE(h.host().BlockEnableGet(BLOCK_LIST_PROGRAM, 3));
+}
+
+TEST_F(Programming, AShortImageReadOfAPreProgrammedBlockIsRefused) {
+    Script().preProg = {{3, {50, 50, 50, 50}}};
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 16);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    cfg.host.imageShortCalls[1] = 100;
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    const host::OpResult r = h.program(0, 8);
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 552u);
+    EXPECT_EQ(r.thrown.msg, "ImageBufGet Failed");
+}
+
+TEST_F(Programming, AnImageWithABadBlockMarkIsRefused) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", 0);
+    std::vector<std::uint8_t> bytes = cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
+    bytes[dev.blockBytes() + dev.pageBytes() + 2048] = 0x00;  // block 1, page 1, mark byte
+    cfg.image = host::Image::fromBytes(bytes);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    const host::OpResult r = h.program(0, 4);
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 553u);
+    EXPECT_TRUE(h.eventLogContains("Datafile has invalid bad block mark: blk=1, page=1\n"));
+}
+
+TEST_F(Programming, FreePagesAreLeftUnprogrammedWhenAsked) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", 0).setting("Skip Free Pages", 1);
+    std::vector<std::uint8_t> bytes = cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
+    std::fill_n(bytes.begin() + dev.blockBytes() + 3 * dev.pageBytes(), dev.pageBytes(), 0xFF);
+    cfg.image = host::Image::fromBytes(bytes);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+    EXPECT_FALSE(h.die(0).pageProgrammed(1, 3));
+    EXPECT_TRUE(h.die(0).pageProgrammed(1, 4));
+    EXPECT_EQ(h.verify(0, 4).rc, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BothPaths, ::testing::Values(kStandard, kEngine),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace stdnand_test

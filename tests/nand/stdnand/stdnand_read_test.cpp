@@ -1,0 +1,336 @@
+// Read, blank check, Program and Verify on the Hyper-Feed engine, and the OTP area.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/nand/stdnand/stdnand_devices.h"
+#include "tests/nand/stdnand/stdnand_scheme.h"
+
+namespace stdnand_test {
+namespace {
+
+class Reading : public ::testing::Test {
+protected:
+    void SetUp() override { FreshModuleState(); }
+};
+
+TEST_F(Reading, EachSocketReadsBackTheLogicalImage) {
+    for (std::uint32_t scheme : {0u, 1u}) {
+        FreshModuleState();
+        TestDevice dev(Kind::Small8);
+        host::HarnessConfig cfg = dev.config(0xF116, 6, 16);
+        cfg.setting("Bad block handling type", scheme);
+        if (scheme == 1) cfg.sim.faults.factoryBadBlock(1, 2).factoryBadBlock(2, 5);
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u);
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        ASSERT_EQ(h.program(0, 8).rc, 0u) << Describe(h);
+        const std::vector<std::uint8_t> want = h.config().image.bytes(0, 8 * dev.blockBytes());
+        for (int dut = 0; dut < 4; ++dut) {
+            h.host().config().singleDut = dut;
+            ASSERT_EQ(h.read(0, 8).rc, 0u) << Describe(h);
+            EXPECT_TRUE(h.readBack() == want) << "scheme " << scheme << " dut " << dut;
+        }
+        EXPECT_EQ(h.powerDown().rc, 0u);
+        EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+    }
+}
+
+TEST_F(Reading, AReadWindowBeyondTheSchemeReadsNothingButStillNotifies) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 66);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    h.trace().enable(true);
+    EXPECT_EQ(h.read(64, 2).rc, 0u) << Describe(h);
+    EXPECT_TRUE(h.readBack() == std::vector<std::uint8_t>(2 * dev.blockBytes(), 0xFF));
+    std::size_t dataOut = 0;
+    for (const auto& r : h.trace().forSocket(3))
+        if (r.kind == sim::TraceKind::DataOut) ++dataOut;
+    EXPECT_LT(dataOut, 100u);  // status polls of the closing reset only
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blank check
+
+struct BlankCase {
+    const char* name;
+    std::uint16_t fpga;
+    std::uint8_t revision;
+    std::uint32_t verifyLevel;  // 0 = not set
+    std::uint32_t dirtyPage;
+    bool found;
+    std::uint32_t wordInAddress;  // the word index added on the plain path
+};
+
+class BlankCheck : public Reading, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(BlankCheck, FindsOneProgrammedSpareBitWithItsAddress) {
+    const BlankCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(c.fpga, c.revision, 4);
+    cfg.setting("Bad block handling type", 0);
+    if (c.verifyLevel) cfg.setting("Verify Level", c.verifyLevel);
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::BLANKCHECK, 0, 0}};
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.erase().rc, 0u);
+    ASSERT_EQ(h.blankCheck().rc, 0u) << Describe(h);
+    h.die(2).andWord(4, c.dirtyPage, 2048 + 10, 0xFE);
+    const host::OpResult r = h.blankCheck();
+    if (!c.found) {
+        EXPECT_EQ(r.rc, 0u) << Describe(h);
+        EXPECT_TRUE(h.failReports().empty());
+        return;
+    }
+    EXPECT_EQ(r.rc, 3u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    const host::FailReport& f = h.failReports()[0];
+    EXPECT_EQ(f.op, AlgorithmTypes::BLANKCHECK);
+    EXPECT_EQ(f.mask & 0x0F, 0x4);
+    EXPECT_EQ(f.address, (c.dirtyPage | (4u << 12)) + c.wordInAddress);
+    EXPECT_EQ(f.value, 0xFFFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BlankCheck,
+    ::testing::Values(BlankCase{"Standard", 0x0008, 0, 0, 6, true, 2058},
+                      BlankCase{"Engine", 0xF116, 6, 0, 6, true, 0},
+                      BlankCase{"EngineHalfLevelMissesPage6", 0xF116, 6, 50, 6, false, 0},
+                      BlankCase{"EngineHalfLevelChecksPage3", 0xF116, 6, 50, 3, true, 0},
+                      BlankCase{"StandardHalfLevelChecksAll", 0x0008, 0, 50, 6, true, 2058}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reading, ASchemeTakingPartChoosesTheSocketsOfEachBlock) {
+    for (std::uint16_t fpga : {std::uint16_t{0x0008}, std::uint16_t{0xF116}}) {
+        FreshModuleState();
+        Script().disturbBlankCheck = true;
+        Script().blankSockets.assign(64, 0x0F);
+        Script().blankSockets[4] = 0x1;  // only DUT 0 checked in block 4
+        Script().blankSockets[6] = 0x0;  // block 6 not checked at all
+        TestDevice dev(Kind::Small8);
+        host::HarnessConfig cfg = dev.config(fpga, fpga == 0x0008 ? 0 : 6, 4);
+        cfg.setting("Bad block handling type", kTestSchemeId);
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u);
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        h.die(2).andWord(4, 1, 7, 0x00);
+        h.die(3).andWord(6, 1, 7, 0x00);
+        EXPECT_EQ(h.blankCheck().rc, 0u) << Describe(h);
+        EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+        h.die(1).andWord(5, 1, 7, 0x00);
+        EXPECT_EQ(h.blankCheck().rc, 0u) << Describe(h);
+        ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+        EXPECT_EQ(h.failReports()[0].mask & 0x0F, 0x2);
+    }
+}
+
+TEST_F(Reading, BlankCheckOnTheEngineStopsBeforeAnyBlock) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    h.host().config().sysEvtStopCall = h.host().sysEvtCalls() + 1;
+    EXPECT_EQ(h.blankCheck().rc, 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hyper-Feed
+
+class HyperFeed : public Reading {
+protected:
+    host::HarnessConfig Bench(TestDevice& dev) {
+        host::HarnessConfig cfg = dev.config(0xF117, 2, 16);
+        cfg.setting("Bad block handling type", 0);
+        cfg.hyperFeedWindows = true;
+        return cfg;
+    }
+};
+
+TEST_F(HyperFeed, ProgramAndVerifyOfAWindowMatchThePlainPath) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.traceCycles = false;
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
+    EXPECT_TRUE(h.debugContains("StdNand::Program_HF() blk 0 to 15"));
+    ASSERT_EQ(h.verify(0, 16).rc, 0u) << Describe(h);
+    EXPECT_TRUE(h.debugContains("StdNand::Verify _HF() blk 0 to 15"));
+    for (unsigned dut = 0; dut < 4; ++dut)
+        for (std::uint32_t b = 0; b < 16; ++b)
+            for (std::uint32_t p : {0u, 5u, 7u}) ASSERT_EQ(h.page(dut, b, p), h.imagePage(b, p));
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+}
+
+TEST_F(HyperFeed, ABlockLeftOutStillAdvancesTheStream) {
+    TestDevice dev(Kind::Small8);
+    host::Harness h(Bench(dev));
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    h.host().BlockEnableSet(BLOCK_LIST_PROGRAM, 5, false);
+    ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.verify(0, 16).rc, 0u) << Describe(h);
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        EXPECT_TRUE(h.blockErased(dut, 5));
+        EXPECT_EQ(h.page(dut, 6, 0), h.imagePage(6, 0));
+        EXPECT_EQ(h.page(dut, 15, 7), h.imagePage(15, 7));
+    }
+    // A shifted program would now fail the verify of a shifted block.
+    h.die(0).andWord(6, 0, 0, 0x00);
+    h.host().config().failRules = {};
+    EXPECT_EQ(h.verify(0, 16).rc, 0u);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].address, 6u << 12);
+}
+
+TEST_F(HyperFeed, AFailingPageIsReportedAndAStopAnswerFailsTheFirstPass) {
+    for (bool stop : {false, true}) {
+        FreshModuleState();
+        TestDevice dev(Kind::Small8);
+        host::HarnessConfig cfg = Bench(dev);
+        cfg.sim.faults.failProgram(sim::Loc{1, 0, 3, 2});
+        if (stop) cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::PROGRAM, 0, 0, false, true}};
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u);
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        EXPECT_EQ(h.program(0, 16).rc, stop ? 6u : 0u) << Describe(h);
+        ASSERT_GE(h.failReports().size(), 1u) << Describe(h);
+        EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::PROGRAM);
+        EXPECT_EQ(h.failReports()[0].mask, 0x2);
+        EXPECT_EQ(h.failReports()[0].address, 2u | (3u << 12));
+        EXPECT_EQ(h.page(0, 15, 7), h.imagePage(15, 7));  // the first pass ran to the end
+    }
+}
+
+TEST_F(HyperFeed, AVerifyFailureAnsweredStopEndsWith11) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::VERIFY, 0, 0}};
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
+    h.sim().faults().flipBits(sim::Loc{2, 0, 9, 4}, 1);
+    EXPECT_EQ(h.verify(0, 16).rc, 11u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u);
+    EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::VERIFY);
+    EXPECT_EQ(h.failReports()[0].mask, 0x4);
+    EXPECT_EQ(h.failReports()[0].address, 4u | (9u << 12));
+}
+
+TEST_F(HyperFeed, ASchemeThatHandsOutItsOwnPageIsRefused) {
+    Script().perDutPages = true;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    // Per-socket pages are the image's own here, so the pseudo window stays unfilled.
+    const host::OpResult r = h.program(0, 2);
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 552u);
+    EXPECT_EQ(r.thrown.msg, "HF not compatible with this BBM\n");
+    EXPECT_TRUE(h.host().leaks().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// OTP area
+
+class Otp : public Reading {
+protected:
+    host::HarnessConfig Bench(TestDevice& dev, std::uint16_t fpga = 0xF116) {
+        host::HarnessConfig cfg = dev.config(fpga, fpga == 0x0008 ? 0 : 6, 66);
+        cfg.setting("Bad block handling type", 0);
+        return cfg;
+    }
+};
+
+TEST_F(Otp, BlankCheckProgramVerifyAndReadTheOtpSectors) {
+    TestDevice dev(Kind::Otp8);
+    host::HarnessConfig cfg = Bench(dev);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.blankCheck().rc, 0u) << Describe(h);
+    EXPECT_TRUE(h.debugContains("StdNand::BlankCheckOTP()"));
+
+    std::vector<std::uint8_t> buf;
+    ImagePageInfo ipi = h.window(64, 2, buf);
+    ASSERT_EQ(h.program(ipi).rc, 0u) << Describe(h);
+    const std::vector<std::uint8_t> sector0 = h.config().image.bytes(64ull * dev.blockBytes(), 512);
+    const std::vector<std::uint8_t> sector1 =
+        h.config().image.bytes(64ull * dev.blockBytes() + 512, 512);
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        std::vector<std::uint8_t> otp(dev.pageBytes());
+        h.die(dut).readOtp(0, 2, otp.data());
+        EXPECT_TRUE(std::equal(sector0.begin(), sector0.end(), otp.begin())) << dut;
+        h.die(dut).readOtp(0, 3, otp.data());
+        EXPECT_TRUE(std::equal(sector1.begin(), sector1.end(), otp.begin())) << dut;
+    }
+    ipi = h.window(64, 2, buf);
+    EXPECT_EQ(h.verify(ipi).rc, 0u) << Describe(h);
+
+    std::vector<std::uint8_t> readBuf;
+    ImagePageInfo rd = h.window(64, 2, readBuf, true);
+    h.host().config().singleDut = 1;
+    ASSERT_EQ(h.read(rd).rc, 0u) << Describe(h);
+    EXPECT_TRUE(std::equal(sector0.begin(), sector0.end(), readBuf.begin()));
+    EXPECT_TRUE(std::equal(sector1.begin(), sector1.end(), readBuf.begin() + 512));
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+
+    h.host().config().failRules = {};
+    EXPECT_EQ(h.blankCheck().rc, 0u);
+    ASSERT_FALSE(h.failReports().empty());
+    EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::BLANKCHECK);
+    EXPECT_EQ(h.failReports()[0].address & ~0x1FFu, 2u);  // page 2 of block 0, column 0 + word
+}
+
+TEST_F(Otp, ASectorOutsideTheWindowIsLeftAloneAndOnePastItsEndIsRefused) {
+    TestDevice dev(Kind::Otp8);
+    host::Harness h(Bench(dev));
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    std::vector<std::uint8_t> buf;
+    ImagePageInfo ipi = h.window(0, 4, buf);  // sectors 0-3: no OTP sector
+    ASSERT_EQ(h.program(ipi).rc, 0u) << Describe(h);
+    std::vector<std::uint8_t> otp(dev.pageBytes());
+    h.die(0).readOtp(0, 2, otp.data());
+    EXPECT_EQ(otp, std::vector<std::uint8_t>(dev.pageBytes(), 0xFF));
+
+    ipi = h.window(64, 2, buf);
+    ipi.data_end_p = ipi.data_begin_p + 700;  // sector 65 (bytes 512-1023) does not fit
+    const host::OpResult r = h.program(ipi);
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 40u);
+}
+
+TEST_F(Otp, ForcedOtpBlankCheckIgnoresTheProgramList) {
+    for (bool forced : {false, true}) {
+        FreshModuleState();
+        TestDevice dev(Kind::Otp8);
+        host::HarnessConfig cfg = Bench(dev);
+        if (forced) cfg.setting("Force OTP Blank Check", 1);
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u);
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        std::vector<std::uint8_t> buf;
+        ImagePageInfo ipi = h.window(64, 2, buf);
+        ASSERT_EQ(h.program(ipi).rc, 0u);
+        h.host().BlockEnableSet(BLOCK_LIST_PROGRAM, 64, false);
+        h.host().BlockEnableSet(BLOCK_LIST_PROGRAM, 65, false);
+        EXPECT_EQ(h.blankCheck().rc, 0u);
+        EXPECT_EQ(h.failReports().empty(), !forced) << Describe(h);
+    }
+}
+
+}  // namespace
+}  // namespace stdnand_test
