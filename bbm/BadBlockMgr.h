@@ -146,6 +146,8 @@ public:
     virtual void BBMgr_SwapEndian(std::uint8_t* src, std::uint32_t len, std::uint8_t* dst,
                                   std::uint8_t width);                               // 24
     virtual bool BBMDisturbBlankCheck();                                             // 25
+    // src: n 16-bit words in host order, as the algorithm reads them from the device; dst gets
+    // the target's byte image (16-bit: high byte first; 8-bit: the low byte of each word).
     virtual void BBTable_Flexmemcpy(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n,
                                     std::uint8_t width);                             // 26
     virtual BBMARK_STYLE_E BB_QueryStyle();                                          // 27

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     app.add_option("--blocks", blocks, "blocks of image")->check(CLI::Range(1u, 65536u));
     app.add_option("--pages", pages, "pages per block")->check(CLI::Range(1u, 1024u));
     app.add_option("--main", mainBytes, "main-area bytes per page")->check(CLI::Range(16u, 65536u));
-    app.add_option("--spare", spareBytes, "spare-area bytes per page")->check(CLI::Range(2u, 8192u));
+    app.add_option("--spare", spareBytes, "spare-area bytes per page")
+        ->check(CLI::Range(2u, 8192u));
     app.add_option("--bus-width", busWidth, "bus width in bits")->check(CLI::IsMember({8u, 16u}));
     app.add_option("--mark-offset", markOffset,
                    "bus-word offset of the bad-block mark in the spare area");
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     const std::uint32_t wordBytes = busWidth / 8u;
     const std::uint32_t markByte = mainBytes + markOffset * wordBytes;
     if (markByte + wordBytes > mainBytes + spareBytes) {
-        std::cerr << "nandprog-mkimage: --mark-offset " << markOffset << " lies beyond the spare area\n";
+        std::cerr << "nandprog-mkimage: --mark-offset " << markOffset
+                  << " lies beyond the spare area\n";
         return 2;
     }
     std::ofstream f(out, std::ios::binary | std::ios::trunc);
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
             for (int i = 0; i < n && static_cast<std::uint32_t>(i) < mainBytes; ++i)
                 page[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(tag[i]);
             for (std::uint32_t k = 0; k < wordBytes; ++k) page[markByte + k] = 0xFF;
-            f.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+            f.write(reinterpret_cast<const char*>(page.data()),
+                    static_cast<std::streamsize>(page.size()));
         }
     }
     f.close();

@@ -21,7 +21,7 @@ fi
 
 build=build/example
 echo "== building in $build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 run="$build/four-sockets"

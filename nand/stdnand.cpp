@@ -51,6 +51,21 @@ void Pause(int turns) {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
+// The nine values both parameter records begin with.
+template <class Params>
+void StdNand::CopyGeometry(const Params& p) {
+    m_AleStyle = p.ale_style;
+    m_DevBlocks = p.dev_blocks;
+    m_ImgBlocks = p.num_image_blocks;
+    m_BlkBadMax = p.max_bad_blocks;
+    m_PagesPerBlock = p.pages_per_block;
+    m_MainWords = p.main_bytes;
+    m_SpareWords = p.spare_bytes;
+    m_read_timeout = p.read_timeout;
+    m_reset_timeout = p.reset_timeout;
+}
+
+
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* p,
                             bool use8BitMarks) {
     void* where = LM_Phapi::AlignedBufGet(static_cast<unsigned>(sizeof(StdNand)));
@@ -106,15 +121,7 @@ StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* gro
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* p,
                  bool use8BitMarks)
     : FlashAlg64(parms, pins, sects, nullptr, nullptr) {
-    m_AleStyle = p->ale_style;
-    m_DevBlocks = p->dev_blocks;
-    m_ImgBlocks = p->num_image_blocks;
-    m_BlkBadMax = p->max_bad_blocks;
-    m_PagesPerBlock = p->pages_per_block;
-    m_MainWords = p->main_bytes;
-    m_SpareWords = p->spare_bytes;
-    m_read_timeout = p->read_timeout;
-    m_reset_timeout = p->reset_timeout;
+    CopyGeometry(*p);
     m_pinCE = PIN_CE;
     m_pinWE = PIN_A6;
     m_pinOE = PIN_A7;
@@ -147,18 +154,8 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
                  std::uint32_t dieImgStart, std::uint32_t dieDevEnd, std::uint32_t dieImgEnd,
                  std::uint32_t wholeDevSize, bool use8BitMarks)
     : FlashAlg64(parms, pins, sects, nullptr, nullptr) {
-    CopyParams(p);
-    m_DieDevStart = dieDevStart;
-    m_DieImgStart = dieImgStart;
-    m_DieDevEnd = dieDevEnd;
-    m_DieImgEnd = dieImgEnd;
-    m_WholeDevSize = wholeDevSize;
-    m_pOtpInfo = otp;
-    m_pDieInfo = dies;
-    m_DataWidth = static_cast<std::uint8_t>(parms->data_width);
-    m_bUse8BitBadBlockMarking = use8BitMarks;
-    CtorInit();
-    CheckSEPin();
+    InitFromRecords(p, otp, dies, dieDevStart, dieImgStart, dieDevEnd, dieImgEnd, wholeDevSize,
+                    use8BitMarks);
 }
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* p,
@@ -167,6 +164,15 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNan
                  std::uint64_t dieImgStart, std::uint64_t dieDevEnd, std::uint64_t dieImgEnd,
                  std::uint64_t wholeDevSize, bool use8BitMarks)
     : FlashAlg64(parms, pins, nullptr, groups, parms64, type) {
+    InitFromRecords(p, otp, dies, dieDevStart, dieImgStart, dieDevEnd, dieImgEnd, wholeDevSize,
+                    use8BitMarks);
+}
+
+// The shared part of the constructors with pins: the records' values, then CtorInit.
+void StdNand::InitFromRecords(const StdNandParamsPins* p, NAND_OTP_Info* otp, NandDieInfo* dies,
+                              std::uint64_t dieDevStart, std::uint64_t dieImgStart,
+                              std::uint64_t dieDevEnd, std::uint64_t dieImgEnd,
+                              std::uint64_t wholeDevSize, bool use8BitMarks) {
     CopyParams(p);
     m_DieDevStart = dieDevStart;
     m_DieImgStart = dieImgStart;
@@ -175,22 +181,14 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNan
     m_WholeDevSize = wholeDevSize;
     m_pOtpInfo = otp;
     m_pDieInfo = dies;
-    m_DataWidth = static_cast<std::uint8_t>(parms->data_width);
+    m_DataWidth = static_cast<std::uint8_t>(m_pDevParms->data_width);
     m_bUse8BitBadBlockMarking = use8BitMarks;
     CtorInit();
     CheckSEPin();
 }
 
 void StdNand::CopyParams(const StdNandParamsPins* p) {
-    m_AleStyle = p->ale_style;
-    m_DevBlocks = p->dev_blocks;
-    m_ImgBlocks = p->num_image_blocks;
-    m_BlkBadMax = p->max_bad_blocks;
-    m_PagesPerBlock = p->pages_per_block;
-    m_MainWords = p->main_bytes;
-    m_SpareWords = p->spare_bytes;
-    m_read_timeout = p->read_timeout;
-    m_reset_timeout = p->reset_timeout;
+    CopyGeometry(*p);
     m_DieStartOffset = p->die_start_offset;
     m_WaitStates = p->wait_states;
     m_pinCE = p->pin_ce;

@@ -221,6 +221,12 @@ public:
 protected:
     void CtorInit();
     void CopyParams(const StdNandParamsPins* p);
+    template <class Params>
+    void CopyGeometry(const Params& p);
+    void InitFromRecords(const StdNandParamsPins* p, NAND_OTP_Info* otp, NandDieInfo* dies,
+                         std::uint64_t dieDevStart, std::uint64_t dieImgStart,
+                         std::uint64_t dieDevEnd, std::uint64_t dieImgEnd,
+                         std::uint64_t wholeDevSize, bool use8BitMarks);
     void CheckSEPin();
     template <class T>
     void HostFree(T*& p);
@@ -250,6 +256,8 @@ protected:
     std::uint64_t SectorStart(std::uint32_t k, std::uint32_t& size);
     bool OtpSelected(const NAND_OTP_SECTOR& e, const ImagePageInfo& ipi);
     std::uint8_t* OtpImagePosition(const ImagePageInfo& ipi, std::uint32_t k, std::uint32_t& size);
+    enum class OtpOp { BlankCheck, Program, Verify, Read };
+    int OtpRun(ImagePageInfo* ipi, OtpOp op);
     int OtpAccess(const NAND_OTP_SECTOR& e, const std::uint32_t* phys, bool program,
                   const std::uint8_t* data, std::uint32_t size, bool firstOfRead, int failCode);
     int FreeAndReturn(void* buf, int result);
@@ -278,11 +286,34 @@ protected:
     std::uint32_t VerifyBound();
     std::uint32_t PageAllowance(std::uint32_t block);
     int CollectEngineCompare(std::uint32_t block, std::uint32_t page);
+    struct BlockLoop {
+        int (StdNand::*block)(ImagePageInfo&, std::uint32_t, std::uint32_t*);
+        int failCode;
+        bool addDieStartOffset;  // host list queried with m_DieStartOffset added
+        bool stopCheckFirst;     // stop request asked before the list
+        bool engine;             // switch masks reset per block
+        bool engineCompare;      // ... and set again for the engine compare
+    };
+    int RunPath(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op);
+    struct PageData {
+        std::uint32_t words = 0;
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_COMMON;
+        std::uint8_t* data[kSockets] = {};
+        std::uint8_t mask = 0;  // sockets taking the page; 0x0F = all
+    };
+    bool FetchPage(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t page, PageData& pd,
+                   bool checkMarks);
+    int RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end,
+                  const BlockLoop& loop, int result);
 
     // Blank check and Hyper-Feed pieces.
     void OpenBlankWindow(ImagePageInfo& ipi);
     void CloseBlankWindow(ImagePageInfo& ipi);
     std::uint8_t BlankSelect(ImagePageInfo& ipi, std::uint32_t block);
+    int BlankBlocks(ImagePageInfo& ipi, std::uint32_t listOffset, std::uint32_t pages,
+                    int (StdNand::*checkPage)(std::uint32_t, const std::uint32_t*, std::uint32_t));
+    int BlankPage_Std(std::uint32_t b, const std::uint32_t* dieBlk, std::uint32_t p);
+    int BlankPage_SM(std::uint32_t b, const std::uint32_t* dieBlk, std::uint32_t p);
     struct HFRun {
         AlgorithmTypes::DEV_OP_E op = AlgorithmTypes::PROGRAM;
         int failCode = 6;

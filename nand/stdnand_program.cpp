@@ -89,16 +89,23 @@ int StdNand::Program(ImagePageInfo& ipi) {
         const int pre = PreProgVeriBlocks();
         if (pre != 0) return pre;
     }
+    const int result = RunPath(ipi, AlgorithmTypes::PROGRAM);
+    m_FirstOpFlags = static_cast<std::uint8_t>(m_FirstOpFlags & ~1u);
+    return result;
+}
+
+// The bus path of a Program or Verify request, then the OTP area and the closing reset.
+int StdNand::RunPath(ImagePageInfo& ipi, DEV_OP_E op) {
+    const bool program = op == AlgorithmTypes::PROGRAM;
     int result;
     if (StdPath())
-        result = Program_Std(ipi);
+        result = program ? Program_Std(ipi) : Verify_Std(ipi);
     else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_HF, nullptr) && ipi.mode == IPI_MODE_HYPERFEED)
-        result = PV_HF(ipi, AlgorithmTypes::PROGRAM);
+        result = PV_HF(ipi, op);
     else
-        result = Program_SM(ipi);
-    if (result == 0 && m_pOtpInfo != nullptr) result = ProgramOTP(ipi);
-    if (result == 0 && ResetDevice() != 0) result = 6;
-    m_FirstOpFlags = static_cast<std::uint8_t>(m_FirstOpFlags & ~1u);
+        result = program ? Program_SM(ipi) : Verify_SM(ipi);
+    if (result == 0 && m_pOtpInfo != nullptr) result = program ? ProgramOTP(ipi) : VerifyOTP(ipi);
+    if (result == 0 && ResetDevice() != 0) result = program ? 6 : 11;
     return result;
 }
 
@@ -111,28 +118,8 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
     CeSet(PIN_LOW);
     m_bImageBBMarkChecked = false;
     m_bLastProgValid = false;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (std::uint32_t b = start; b < end && result == 0; ++b) {
-        if (m_flashapi_p->SysEvtChk() != 0) {
-            result = 1;
-            break;
-        }
-        if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM,
-                                          b + static_cast<std::uint32_t>(m_DieStartOffset)))
-            continue;
-        std::uint32_t phys[kSockets];
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
-        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
-        for (std::uint32_t d = 0; d < dies; ++d) {
-            if (CheckDieExist(d, dieOfSkt) && SwitchToDie(d, dieOfSkt) &&
-                ProgramBlock_Std(ipi, b, dieBlk) != 0) {
-                result = 6;
-                break;
-            }
-        }
-    }
+    result = RunBlocks(ipi, start, end,
+                       BlockLoop{&StdNand::ProgramBlock_Std, 6, true, true, false, false}, result);
     if (result == 0) result = ProgStatusCheck();
     if (ResetDevice() != 0) result = 6;
     if (result == 0) m_bImageBBMarkChecked = true;
@@ -155,32 +142,57 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
     CmpMask().set(m_BBMarkDefaultMask);
     m_bEnginePath = true;
     m_bLastProgValid = false;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (std::uint32_t b = start; b < end && result == 0; ++b) {
-        if (m_flashapi_p->SysEvtChk() != 0) {
-            result = 1;
-            break;
-        }
-        if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM, b)) continue;
-        std::uint32_t phys[kSockets];
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
-        m_pNandHw->SM_ResetSwitchMask();
-        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
-        for (std::uint32_t d = 0; d < dies; ++d) {
-            if (CheckDieExist(d, dieOfSkt) && SwitchToDie(d, dieOfSkt) &&
-                ProgramBlock_SM(ipi, b, dieBlk) != 0) {
-                result = 6;
-                break;
-            }
-        }
-    }
+    result = RunBlocks(ipi, start, end,
+                       BlockLoop{&StdNand::ProgramBlock_SM, 6, false, true, true, false}, result);
     m_pNandHw->SM_ResetSwitchMask();
     m_bEnginePath = false;
     if (result == 0) result = ProgStatusCheck();
     if (ResetDevice() != 0) result = 6;
     return result;
+}
+
+// The block loop shared by Program and Verify: per logical block the stop request and the
+// host's program list (in the order the path asks), the scheme's translation, the on-chip-ECC
+// mask and the block operation on every die that holds the block for some socket.
+int StdNand::RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end,
+                       const BlockLoop& loop, int result) {
+    const std::uint32_t dies = DieCountFromFlags();
+    const std::uint32_t offset = loop.addDieStartOffset ? static_cast<std::uint32_t>(m_DieStartOffset) : 0u;
+    for (std::uint32_t b = start; b < end && result == 0; ++b) {
+        if (loop.stopCheckFirst && m_flashapi_p->SysEvtChk() != 0) return 1;
+        if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM, b + offset)) continue;
+        if (!loop.stopCheckFirst && m_flashapi_p->SysEvtChk() != 0) return 1;
+        std::uint32_t phys[kSockets];
+        std::uint32_t dieBlk[kSockets];
+        std::uint32_t dieOfSkt[kSockets];
+        BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
+        if (loop.engine) m_pNandHw->SM_ResetSwitchMask();
+        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
+        if (loop.engineCompare) m_pNandHw->SM_SetSwitchMask(2, 1);
+        for (std::uint32_t d = 0; d < dies; ++d) {
+            if (CheckDieExist(d, dieOfSkt) && SwitchToDie(d, dieOfSkt) &&
+                (this->*loop.block)(ipi, b, dieBlk) != 0) {
+                result = loop.failCode;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+// One page as the scheme gives it, with the sockets that take it; false when none does. Pages
+// to program have their bad-block marks checked while the image's marks are not yet known good.
+bool StdNand::FetchPage(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t page, PageData& pd,
+                        bool checkMarks) {
+    pd.words = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
+    pd.mode = BadBlockMgr::DATA_COMMON;
+    for (std::uint8_t*& d : pd.data) d = nullptr;
+    m_bb_mgr_p->PageDataGet(block, page, pd.mode, pd.data, ipi);
+    pd.mask = static_cast<std::uint8_t>(CheckDutlife(pd.mode, pd.data) & 0x0F);
+    if (pd.mask == 0) return false;
+    if (checkMarks && m_bCheckImageBBMark && !m_bImageBBMarkChecked && IsMarkPage(block, page))
+        CheckImageBadBlkmark(pd.words, pd.data, pd.mode, block, page, ImageMarkDescriptor(pd.words));
+    return true;
 }
 
 // Polls the status of the page programmed last (or of page `page` of `block` when nothing was
@@ -203,31 +215,25 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint
     int result = 0;
     for (std::uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
         if (SkipPageAsFree(block, p)) continue;
-        const std::uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_COMMON;
-        std::uint8_t* data[kSockets] = {};
-        m_bb_mgr_p->PageDataGet(block, p, mode, data, ipi);
-        const std::uint8_t mask = static_cast<std::uint8_t>(CheckDutlife(mode, data) & 0x0F);
-        if (mask == 0) continue;
-        if (m_bCheckImageBBMark && !m_bImageBBMarkChecked && IsMarkPage(block, p))
-            CheckImageBadBlkmark(words, data, mode, block, p, ImageMarkDescriptor(words));
+        PageData pd;
+        if (!FetchPage(ipi, block, p, pd, true)) continue;
         // The previous page's status is read while every socket that programmed it is active.
         if (!statusAfterPage) {
             result = PollLastPage(block, phys, p);
             if (result != 0) break;
         }
-        if (mask != 0x0F) SetDutsState(mask);
+        if (pd.mask != 0x0F) SetDutsState(pd.mask);
         if (BlkAddSet(0x80, false, block, phys, p, m_pDevParms->prog_timeout, false) != 0) {
             result = 2;
         } else {
-            if (mode == BadBlockMgr::DATA_COMMON) PageProgramGang(data[0], words);
-            else if (mode == BadBlockMgr::DATA_PER_DUT) PageProgramSet(data, words);
+            if (pd.mode == BadBlockMgr::DATA_COMMON) PageProgramGang(pd.data[0], pd.words);
+            else if (pd.mode == BadBlockMgr::DATA_PER_DUT) PageProgramSet(pd.data, pd.words);
             CommandCycle(0x10);
             Pause(10);
             NoteProgrammed(block, p, false);
             if (statusAfterPage) result = GetProgResult(block, phys, p);
         }
-        if (mask != 0x0F) SetDutsState(0xFF);
+        if (pd.mask != 0x0F) SetDutsState(0xFF);
     }
     return result;
 }
@@ -240,32 +246,26 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint3
     int result = 0;
     for (std::uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
         if (SkipPageAsFree(block, p)) continue;
-        const std::uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_COMMON;
-        std::uint8_t* data[kSockets] = {};
-        m_bb_mgr_p->PageDataGet(block, p, mode, data, ipi);
-        const std::uint8_t mask = static_cast<std::uint8_t>(CheckDutlife(mode, data) & 0x0F);
-        if (mask == 0) continue;
-        if (m_bCheckImageBBMark && !m_bImageBBMarkChecked && IsMarkPage(block, p))
-            CheckImageBadBlkmark(words, data, mode, block, p, ImageMarkDescriptor(words));
+        PageData pd;
+        if (!FetchPage(ipi, block, p, pd, true)) continue;
         unsigned long address[5] = {};
         GenerateDevAddr(phys, p, address);
         m_pNandHw->SM_SetNandAddr(address, half);
-        if (mode == BadBlockMgr::DATA_COMMON)
-            m_pNandHw->CopyData2BRAM(data[0], half, words * wordBytes);
+        if (pd.mode == BadBlockMgr::DATA_COMMON)
+            m_pNandHw->CopyData2BRAM(pd.data[0], half, pd.words * wordBytes);
         // Waits for the page started before; the next page is already loaded.
         result = PollLastPage(block, phys, p);
         if (result != 0) break;
-        if (mask != 0x0F) SetDutsState(mask);
-        if (mode == BadBlockMgr::DATA_COMMON) {
-            m_pNandHw->SM_DataWriteBuff8(words, half);
+        if (pd.mask != 0x0F) SetDutsState(pd.mask);
+        if (pd.mode == BadBlockMgr::DATA_COMMON) {
+            m_pNandHw->SM_DataWriteBuff8(pd.words, half);
             NoteProgrammed(block, p, true);
-        } else if (mode == BadBlockMgr::DATA_PER_DUT) {
+        } else if (pd.mode == BadBlockMgr::DATA_PER_DUT) {
             m_pNandHw->SM_ResetSwitchMask();
             if (BlkAddSet(0x80, false, block, phys, p, m_pDevParms->prog_timeout, false) != 0) {
                 result = 2;
             } else {
-                PageProgramSet(data, words);
+                PageProgramSet(pd.data, pd.words);
                 CommandCycle(0x10);
                 Pause(10);
                 NoteProgrammed(block, p, false);
@@ -276,7 +276,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint3
             }
         }
         half = !half;
-        if (mask != 0x0F) SetDutsState(0xFF);
+        if (pd.mask != 0x0F) SetDutsState(0xFF);
     }
     if (result == 0 && m_bLastProgValid)
         result = GetProgResult(m_LastProgBlock, phys, m_LastProgPage);
@@ -451,15 +451,7 @@ std::uint32_t StdNand::VerifyBound() {
 
 int StdNand::Verify(ImagePageInfo& ipi) {
     SwitchToDie(0, nullptr);
-    int result;
-    if (StdPath())
-        result = Verify_Std(ipi);
-    else if (IsSupported(AlgorithmTypes::ALG_SUPPORT_HF, nullptr) && ipi.mode == IPI_MODE_HYPERFEED)
-        result = PV_HF(ipi, AlgorithmTypes::VERIFY);
-    else
-        result = Verify_SM(ipi);
-    if (result == 0 && m_pOtpInfo != nullptr) result = VerifyOTP(ipi);
-    if (result == 0 && ResetDevice() != 0) result = 11;
+    const int result = RunPath(ipi, AlgorithmTypes::VERIFY);
     m_FirstOpFlags = static_cast<std::uint8_t>(m_FirstOpFlags & ~2u);
     return result;
 }
@@ -480,28 +472,8 @@ int StdNand::Verify_Std(ImagePageInfo& ipi) {
         Throw(EXC_CONFIG, __LINE__, "Error bits allowed per chip not supported on KVI");
     }
     int result = 0;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (std::uint32_t b = start; b < end && result == 0; ++b) {
-        if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM,
-                                          b + static_cast<std::uint32_t>(m_DieStartOffset)))
-            continue;
-        if (m_flashapi_p->SysEvtChk() != 0) {
-            result = 1;
-            break;
-        }
-        std::uint32_t phys[kSockets];
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
-        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
-        for (std::uint32_t d = 0; d < dies; ++d) {
-            if (CheckDieExist(d, dieOfSkt) && SwitchToDie(d, dieOfSkt) &&
-                VerifyBlock_Std(ipi, b, dieBlk) != 0) {
-                result = 11;
-                break;
-            }
-        }
-    }
+    result = RunBlocks(ipi, start, end,
+                       BlockLoop{&StdNand::VerifyBlock_Std, 11, true, false, false, false}, result);
     if (ResetDevice() != 0) result = 11;
     return result;
 }
@@ -547,18 +519,14 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint3
     const bool maskIrq = (m_pDevParms->layout_flags & (1u << 30)) != 0;
     int result = 0;
     for (std::uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
-        const std::uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_COMMON;
-        std::uint8_t* data[kSockets] = {};
-        m_bb_mgr_p->PageDataGet(block, p, mode, data, ipi);
-        const std::uint8_t mask = static_cast<std::uint8_t>(CheckDutlife(mode, data) & 0x0F);
-        if (mask == 0) continue;
-        if (mask != 0x0F) SetDutsState(mask);
-        const std::uint32_t n = words > spare ? words - spare : 0;
+        PageData pd;
+        if (!FetchPage(ipi, block, p, pd, false)) continue;
+        if (pd.mask != 0x0F) SetDutsState(pd.mask);
+        const std::uint32_t n = pd.words > spare ? pd.words - spare : 0;
         if (ReadPageCommand(block, phys, p, maskIrq, true) != 0) result = 2;
-        else if (mode == BadBlockMgr::DATA_COMMON) result = PageVerifyGang(block, p, data[0], n);
-        else if (mode == BadBlockMgr::DATA_PER_DUT) result = PageVerifySet(block, p, data, n);
-        if (mask != 0x0F) SetDutsState(0xFF);
+        else if (pd.mode == BadBlockMgr::DATA_COMMON) result = PageVerifyGang(block, p, pd.data[0], n);
+        else if (pd.mode == BadBlockMgr::DATA_PER_DUT) result = PageVerifySet(block, p, pd.data, n);
+        if (pd.mask != 0x0F) SetDutsState(0xFF);
     }
     if ((m_pDevParms->ctrl_flags & (1u << 4)) && ResetDie() != 0) result = 11;
     return result;
@@ -588,28 +556,8 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
     m_pNandHw->SM_SetSwitchMask(2, 1);
     CmpMask().set(m_BBMarkDefaultMask);
     m_bEnginePath = true;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (std::uint32_t b = start; b < end && result == 0; ++b) {
-        if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM, b)) continue;
-        if (m_flashapi_p->SysEvtChk() != 0) {
-            result = 1;
-            break;
-        }
-        std::uint32_t phys[kSockets];
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
-        m_pNandHw->SM_ResetSwitchMask();
-        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
-        m_pNandHw->SM_SetSwitchMask(2, 1);
-        for (std::uint32_t d = 0; d < dies; ++d) {
-            if (CheckDieExist(d, dieOfSkt) && SwitchToDie(d, dieOfSkt) &&
-                VerifyBlock_SM(ipi, b, dieBlk) != 0) {
-                result = 11;
-                break;
-            }
-        }
-    }
+    result = RunBlocks(ipi, start, end,
+                       BlockLoop{&StdNand::VerifyBlock_SM, 11, false, false, true, true}, result);
     m_pNandHw->SM_ResetSwitchMask();
     m_bEnginePath = false;
     if (ResetDevice() != 0) result = 11;
@@ -643,36 +591,32 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint32
     std::uint32_t pendingPage = 0;
     int result = 0;
     for (std::uint32_t p = 0; p < pages && result == 0; ++p) {
-        const std::uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(block, p);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_COMMON;
-        std::uint8_t* data[kSockets] = {};
-        m_bb_mgr_p->PageDataGet(block, p, mode, data, ipi);
-        const std::uint8_t mask = static_cast<std::uint8_t>(CheckDutlife(mode, data) & 0x0F);
-        if (mask == 0) continue;
-        const std::uint32_t n = words > spare ? words - spare : 0;
+        PageData pd;
+        if (!FetchPage(ipi, block, p, pd, false)) continue;
+        const std::uint32_t n = pd.words > spare ? pd.words - spare : 0;
         unsigned long address[5] = {};
         GenerateDevAddr(phys, p, address);
         m_pNandHw->SM_SetNandAddr(address, half);
-        if (mode == BadBlockMgr::DATA_COMMON)
-            m_pNandHw->CopyData2BRAM(data[0], half, words * wordBytes);
+        if (pd.mode == BadBlockMgr::DATA_COMMON)
+            m_pNandHw->CopyData2BRAM(pd.data[0], half, pd.words * wordBytes);
         if (pending) {
             result = CollectEngineCompare(block, pendingPage);
             pending = false;
         }
-        if (mask != 0x0F) SetDutsState(mask);
-        if (mode == BadBlockMgr::DATA_COMMON) {
+        if (pd.mask != 0x0F) SetDutsState(pd.mask);
+        if (pd.mode == BadBlockMgr::DATA_COMMON) {
             m_pNandHw->SM_DataCompareBuff8(n, half, true);
             pending = true;
             pendingPage = p;
-        } else if (mode == BadBlockMgr::DATA_PER_DUT) {
+        } else if (pd.mode == BadBlockMgr::DATA_PER_DUT) {
             m_pNandHw->SM_ResetSwitchMask();
             int r = ReadPageCommand(block, phys, p, false, true);
-            if (r == 0) r = PageVerifySet(block, p, data, n);
+            if (r == 0) r = PageVerifySet(block, p, pd.data, n);
             if (r != 0 && result == 0) result = r;
             m_pNandHw->SM_SetSwitchMask(2, 1);
         }
         half = !half;
-        if (mask != 0x0F) SetDutsState(0xFF);
+        if (pd.mask != 0x0F) SetDutsState(0xFF);
     }
     if (pending) {
         const int r = CollectEngineCompare(block, pendingPage);

@@ -134,25 +134,18 @@ std::uint8_t StdNand::BlankSelect(ImagePageInfo& ipi, std::uint32_t block) {
     return mask;
 }
 
-int StdNand::BlankCheck_Std() {
-    dbgprintf("StdNand::BlankCheck_Std()\n");
-    ImagePageInfo ipi;
-    OpenBlankWindow(ipi);
-    const std::uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
-    const std::uint32_t words = m_PageWords;
-    SwitchToDie(0, nullptr);
-    CeSet(PIN_LOW);
+// The block loop of both blank-check paths: the host's program list, the stop request, the
+// scheme's socket selection, then every page the path checks on each die of the block.
+int StdNand::BlankBlocks(ImagePageInfo& ipi, std::uint32_t listOffset, std::uint32_t pages,
+                         int (StdNand::*checkPage)(std::uint32_t, const std::uint32_t*,
+                                                   std::uint32_t)) {
     FlashProgAPI* api = m_flashapi_p;
-    int result = 0;
+    const std::uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
     const std::uint32_t dies = DieCountFromFlags();
+    int result = 0;
     for (std::uint32_t b = 0; b < end && result == 0; ++b) {
-        if (!api->BlockEnableGet(BLOCK_LIST_PROGRAM,
-                                 b + static_cast<std::uint32_t>(m_DieStartOffset)))
-            continue;
-        if (api->SysEvtChk() != 0) {
-            result = 1;
-            break;
-        }
+        if (!api->BlockEnableGet(BLOCK_LIST_PROGRAM, b + listOffset)) continue;
+        if (api->SysEvtChk() != 0) return 1;
         const std::uint8_t mask = BlankSelect(ipi, b);
         if (mask == 0) continue;
         std::uint32_t phys[kSockets];
@@ -161,26 +154,49 @@ int StdNand::BlankCheck_Std() {
         BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
         for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
             if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            for (std::uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
-                if (ReadPageCommand(b, dieBlk, p, false, false) != 0) {
-                    result = 3;
-                    break;
-                }
-                CmpMask().set(m_BBMarkDefaultMask);
-                CmpData().set(0xFFFF);
-                for (std::uint32_t w = 0; w < words; ++w) {
-                    const std::uint16_t v = GangRead();
-                    if (v == 0) continue;
-                    if (MisCompare(AlgorithmTypes::BLANKCHECK, static_cast<std::uint8_t>(v & 0xFF),
-                                   DeviceAddrCompute(b, p) + w, 0xFFFF) == 0) {
-                        result = 3;
-                        break;
-                    }
-                }
-            }
+            for (std::uint32_t p = 0; p < pages && result == 0; ++p)
+                result = (this->*checkPage)(b, dieBlk, p);
         }
         if (mask != 0x0F) SetDutsState(0xFF);
     }
+    return result;
+}
+
+// Plain path: every word of the page through the FPGA compare against the erased value.
+int StdNand::BlankPage_Std(std::uint32_t b, const std::uint32_t* dieBlk, std::uint32_t p) {
+    if (ReadPageCommand(b, dieBlk, p, false, false) != 0) return 3;
+    CmpMask().set(m_BBMarkDefaultMask);
+    CmpData().set(0xFFFF);
+    for (std::uint32_t w = 0; w < m_PageWords; ++w) {
+        const std::uint16_t v = GangRead();
+        if (v == 0) continue;
+        if (MisCompare(AlgorithmTypes::BLANKCHECK, static_cast<std::uint8_t>(v & 0xFF),
+                       DeviceAddrCompute(b, p) + w, 0xFFFF) == 0)
+            return 3;
+    }
+    return 0;
+}
+
+// Engine path: the page against the all-0xFF page in the first block-RAM half.
+int StdNand::BlankPage_SM(std::uint32_t b, const std::uint32_t* dieBlk, std::uint32_t p) {
+    unsigned long address[5] = {};
+    GenerateDevAddr(dieBlk, p, address);
+    m_pNandHw->SM_SetNandAddr(address, false);
+    m_pNandHw->SM_DataCompareBuff8(m_MainWords + m_SpareWords, false, true);
+    const std::uint8_t r = m_pNandHw->SM_VerData_GetResult();
+    if (r == 0) return 0;
+    dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(b), static_cast<int>(p));
+    return MisCompare(AlgorithmTypes::BLANKCHECK, r, DeviceAddrCompute(b, p), 0xFFFF) == 0 ? 3 : 0;
+}
+
+int StdNand::BlankCheck_Std() {
+    dbgprintf("StdNand::BlankCheck_Std()\n");
+    ImagePageInfo ipi;
+    OpenBlankWindow(ipi);
+    SwitchToDie(0, nullptr);
+    CeSet(PIN_LOW);
+    int result = BlankBlocks(ipi, static_cast<std::uint32_t>(m_DieStartOffset), m_PagesPerBlock,
+                             &StdNand::BlankPage_Std);
     if (ResetDevice() != 0) result = 3;
     CloseBlankWindow(ipi);
     return result;
@@ -188,11 +204,9 @@ int StdNand::BlankCheck_Std() {
 
 int StdNand::BlankCheck_SM() {
     dbgprintf("StdNand::BlankCheck_SM()\n");
-    const std::uint32_t end = m_bb_mgr_p->NumBlocksProgGet();
     ImagePageInfo ipi;
     OpenBlankWindow(ipi);
     const std::uint32_t pages = m_PagesPerBlock / m_VerifyLevelDiv;
-    const std::uint32_t words = m_MainWords + m_SpareWords;
     if (pages != m_PagesPerBlock)
         dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n",
                   static_cast<int>(pages));
@@ -220,37 +234,7 @@ int StdNand::BlankCheck_SM() {
     m_pNandHw->CopyData2BRAM(erased, false, m_PageBytes);
     api->Free(erased);
     engineStart();
-
-    const std::uint32_t dies = DieCountFromFlags();
-    for (std::uint32_t b = 0; b < end && result == 0; ++b) {
-        if (!api->BlockEnableGet(BLOCK_LIST_PROGRAM, b)) continue;
-        if (api->SysEvtChk() != 0) {
-            result = 1;
-            break;
-        }
-        const std::uint8_t mask = BlankSelect(ipi, b);
-        if (mask == 0) continue;
-        std::uint32_t phys[kSockets];
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
-        for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            for (std::uint32_t p = 0; p < pages && result == 0; ++p) {
-                unsigned long address[5] = {};
-                GenerateDevAddr(dieBlk, p, address);
-                m_pNandHw->SM_SetNandAddr(address, false);
-                m_pNandHw->SM_DataCompareBuff8(words, false, true);
-                const std::uint8_t r = m_pNandHw->SM_VerData_GetResult();
-                if (r == 0) continue;
-                dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(b),
-                          static_cast<int>(p));
-                if (MisCompare(AlgorithmTypes::BLANKCHECK, r, DeviceAddrCompute(b, p), 0xFFFF) == 0)
-                    result = 3;
-            }
-        }
-        if (mask != 0x0F) SetDutsState(0xFF);
-    }
+    result = BlankBlocks(ipi, 0, pages, &StdNand::BlankPage_SM);
     m_pNandHw->SM_ResetSwitchMask();
     if (ResetDevice() != 0) result = 3;
     CloseBlankWindow(ipi);
@@ -471,7 +455,8 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
                 result = HFCollect(run, b, pendingPage, "Final Prog/Verify fail @ blk %d, page %d\n");
             else if (pending)
                 m_pNandHw->SM_VerData_GetResult();
-            HFCheckLevels(run);
+            // A block left early (failure answered with stop) has not streamed all its pages.
+            if (result == 0) HFCheckLevels(run);
             m_pNandHw->SM_ResetSwitchMask();
         }
     }
@@ -577,124 +562,83 @@ int StdNand::OtpAccess(const NAND_OTP_SECTOR& e, const std::uint32_t* phys, bool
     return 0;
 }
 
-int StdNand::ProgramOTP(ImagePageInfo& ipi) {
+// One walk over the OTP sector table for each of the four OTP operations: the entry's
+// selection, its image position, the access on each die that holds its block, then the
+// operation's own data phase.
+int StdNand::OtpRun(ImagePageInfo* ipi, OtpOp op) {
     if (m_pOtpInfo == nullptr || m_pOtpInfo->count <= 0) return 0;
-    int result = 0;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (int i = 0; i < m_pOtpInfo->count && result == 0; ++i) {
-        const NAND_OTP_SECTOR& e = m_pOtpInfo->sectors[i];
-        if (!OtpSelected(e, ipi)) continue;
-        dbgprintf("StdNand::ProgramOTP() sector #%d\n", i);
-        std::uint32_t size = 0;
-        const std::uint8_t* src = OtpImagePosition(ipi, e.sector, size);
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(e.block, nullptr, dieBlk, dieOfSkt);
-        for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            result = OtpAccess(e, dieBlk, true, src, size, false, 6);
-        }
-    }
-    return result;
-}
-
-int StdNand::VerifyOTP(ImagePageInfo& ipi) {
-    if (m_pOtpInfo == nullptr || m_pOtpInfo->count <= 0) return 0;
-    int result = 0;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (int i = 0; i < m_pOtpInfo->count && result == 0; ++i) {
-        const NAND_OTP_SECTOR& e = m_pOtpInfo->sectors[i];
-        if (!OtpSelected(e, ipi)) continue;
-        dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", i);
-        std::uint32_t size = 0;
-        const std::uint8_t* src = OtpImagePosition(ipi, e.sector, size);
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(e.block, nullptr, dieBlk, dieOfSkt);
-        for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            result = OtpAccess(e, dieBlk, false, nullptr, 0, false, 11);
-            if (result != 0) break;
-            const std::uint32_t address = (e.page | (dieBlk[0] << 12)) + e.column;
-            CmpMask().set(m_BBMarkDefaultMask);
-            for (std::uint32_t w = 0; w < size; ++w) {
-                const std::uint16_t expected = DataWord(src, w);
-                CmpData().set(expected);
-                const std::uint16_t m = GangRead();
-                if (m != 0 && MisCompare(AlgorithmTypes::VERIFY, static_cast<std::uint8_t>(m),
-                                         address + w, expected) == 0) {
-                    result = 11;
-                    break;
-                }
-            }
-        }
-    }
-    return result;
-}
-
-int StdNand::ReadOTP(ImagePageInfo& ipi) {
-    if (m_pOtpInfo == nullptr || m_pOtpInfo->count <= 0) return 0;
+    static const char* const kLines[] = {nullptr, "StdNand::ProgramOTP() sector #%d\n",
+                                         "StdNand_MT29FOTP::VerifyOTP() sector #%d\n",
+                                         "StdNand::ReadOTP() sector #%d\n"};
+    static const int kFailCodes[] = {3, 6, 11, 12};
+    const int failCode = kFailCodes[static_cast<int>(op)];
     FlashProgAPI* api = m_flashapi_p;
     plat::Reg16 single = m_pNandHw->SinglePort();
     int result = 0;
     const std::uint32_t dies = DieCountFromFlags();
     for (int i = 0; i < m_pOtpInfo->count && result == 0; ++i) {
         const NAND_OTP_SECTOR& e = m_pOtpInfo->sectors[i];
-        if (!OtpSelected(e, ipi)) continue;
-        dbgprintf("StdNand::ReadOTP() sector #%d\n", i);
         std::uint32_t size = 0;
-        std::uint8_t* dst = OtpImagePosition(ipi, e.sector, size);
+        std::uint8_t* image = nullptr;
+        if (op == OtpOp::BlankCheck) {
+            if (!api->BlockEnableGet(BLOCK_LIST_PROGRAM, e.sector) && !m_bForceOtpBlankCheck)
+                continue;
+            SectorStart(e.sector, size);
+        } else {
+            if (!OtpSelected(e, *ipi)) continue;
+            dbgprintf(kLines[static_cast<int>(op)], i);
+            image = OtpImagePosition(*ipi, e.sector, size);
+        }
         std::uint32_t dieBlk[kSockets];
         std::uint32_t dieOfSkt[kSockets];
         BlockNumTranslate(e.block, nullptr, dieBlk, dieOfSkt);
         for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
             if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            // Command and address cycles in gang mode, the data from the single-socket port.
-            api->SktModeSet(1);
-            result = OtpAccess(e, dieBlk, false, nullptr, 0, i == 0, 12);
-            api->SktModeSet(2);
+            if (op == OtpOp::Program) {
+                result = OtpAccess(e, dieBlk, true, image, size, false, failCode);
+                continue;
+            }
+            // Read: command and address cycles in gang mode, the data from the single port.
+            if (op == OtpOp::Read) api->SktModeSet(1);
+            result = OtpAccess(e, dieBlk, false, nullptr, 0, op == OtpOp::Read && i == 0, failCode);
+            if (op == OtpOp::Read) api->SktModeSet(2);
             if (result != 0) break;
+            if (op == OtpOp::Read) {
+                for (std::uint32_t w = 0; w < size; ++w) {
+                    const std::uint16_t v = single.get();
+                    if (m_DataWidth == 8) image[w] = static_cast<std::uint8_t>(v);
+                    else std::memcpy(image + 2u * w, &v, 2);
+                }
+                continue;
+            }
+            const AlgorithmTypes::DEV_OP_E reportOp =
+                op == OtpOp::Verify ? AlgorithmTypes::VERIFY : AlgorithmTypes::BLANKCHECK;
+            const std::uint32_t address = (e.page | (dieBlk[0] << 12)) + e.column;
+            CmpMask().set(m_BBMarkDefaultMask);
+            if (op == OtpOp::BlankCheck) CmpData().set(0xFFFF);
             for (std::uint32_t w = 0; w < size; ++w) {
-                const std::uint16_t v = single.get();
-                if (m_DataWidth == 8) dst[w] = static_cast<std::uint8_t>(v);
-                else std::memcpy(dst + 2u * w, &v, 2);
+                const std::uint16_t expected = op == OtpOp::Verify ? DataWord(image, w) : 0xFFFF;
+                if (op == OtpOp::Verify) CmpData().set(expected);
+                const std::uint16_t m = GangRead();
+                if (m != 0 && MisCompare(reportOp, static_cast<std::uint8_t>(m), address + w,
+                                         expected) == 0) {
+                    result = failCode;
+                    break;
+                }
             }
         }
     }
     return result;
 }
 
+int StdNand::ProgramOTP(ImagePageInfo& ipi) { return OtpRun(&ipi, OtpOp::Program); }
+int StdNand::VerifyOTP(ImagePageInfo& ipi) { return OtpRun(&ipi, OtpOp::Verify); }
+int StdNand::ReadOTP(ImagePageInfo& ipi) { return OtpRun(&ipi, OtpOp::Read); }
+
 int StdNand::BlankCheckOTP() {
     if (m_pOtpInfo == nullptr || m_pOtpInfo->count <= 0) return 0;
     dbgprintf("StdNand::BlankCheckOTP()\n");
-    int result = 0;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (int i = 0; i < m_pOtpInfo->count && result == 0; ++i) {
-        const NAND_OTP_SECTOR& e = m_pOtpInfo->sectors[i];
-        if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM, e.sector) && !m_bForceOtpBlankCheck)
-            continue;
-        std::uint32_t size = 0;
-        SectorStart(e.sector, size);
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(e.block, nullptr, dieBlk, dieOfSkt);
-        for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            result = OtpAccess(e, dieBlk, false, nullptr, 0, false, 3);
-            if (result != 0) break;
-            const std::uint32_t address = (e.page | (dieBlk[0] << 12)) + e.column;
-            CmpMask().set(m_BBMarkDefaultMask);
-            CmpData().set(0xFFFF);
-            for (std::uint32_t w = 0; w < size; ++w) {
-                const std::uint16_t m = GangRead();
-                if (m != 0 && MisCompare(AlgorithmTypes::BLANKCHECK, static_cast<std::uint8_t>(m),
-                                         address + w, 0xFFFF) == 0) {
-                    result = 3;
-                    break;
-                }
-            }
-        }
-    }
+    const int result = OtpRun(nullptr, OtpOp::BlankCheck);
     dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
     return result;
 }

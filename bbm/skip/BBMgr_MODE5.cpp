@@ -6,23 +6,13 @@ BBM_REGISTER_SCHEME(72, "Techsonic Mode5 style", "..\\BBMgr_MODE5", &BBMgr_MODE5
 
 const char* const BBMgr_MODE5::m_spec_func_offset = "device blocks offset";
 
-namespace {
-const BBMgr_ModeTable::Layout kMode5{"NAND002GMODE5", true, BBMgr_MODE5::m_spec_func_offset};
-}
-
-BBMgr_MODE5::BBMgr_MODE5(std::uint32_t dev_blks, std::uint32_t img_blks,
-                         std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                         std::uint32_t page_size, std::uint32_t spare_size,
-                         FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                         std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                         std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                         std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset)
-    : BBMgr_ModeTable(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                      flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end,
-                      die_img_end, whole_dev_size, bb_mark_offset, kMode5) {}
-
 BadBlockMgr* BBMgr_MODE5::Construct(BB_SCHEME_PARAMS* params) {
     return ConstructScheme<BBMgr_MODE5>(params);
+}
+
+const BBMgr_ModeTable::Layout& BBMgr_MODE5::TableLayout() const {
+    static const Layout layout{"NAND002GMODE5", true, m_spec_func_offset};
+    return layout;
 }
 
 BBMgr_MODE5::~BBMgr_MODE5() { dbgprintf("BBMgr_MODE5: dtor\n"); }

@@ -8,11 +8,7 @@
 
 class BBMgr_MODE5 : public BBMgr_ModeTable {
 public:
-    BBMgr_MODE5(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-                std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
-                std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset);
+    using BBMgr_ModeTable::BBMgr_ModeTable;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
     // The shared Initialize, then logical block NumBlocksProgGet() - 1 enabled in both host
@@ -20,6 +16,7 @@ public:
     void Initialize() override;
     // Image blocks when fewer than cap; otherwise cap, plus the table block when the offset is 0.
     std::uint32_t NumBlocksProgGet() override;
+    const Layout& TableLayout() const override;
     ~BBMgr_MODE5() override;
 
     static const char* const m_spec_func_offset;  // "device blocks offset"

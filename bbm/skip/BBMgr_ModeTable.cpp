@@ -6,21 +6,6 @@
 #include "ImagePageInfo.h"
 #include "framework/LM_Throw.h"
 
-BBMgr_ModeTable::BBMgr_ModeTable(std::uint32_t dev_blks, std::uint32_t img_blks,
-                                 std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                                 std::uint32_t page_size, std::uint32_t spare_size,
-                                 FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                                 std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                                 std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                                 std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset,
-                                 const Layout& layout)
-    : BBMgr_Skip(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                 flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end, die_img_end,
-                 whole_dev_size, bb_mark_offset),
-      m_table_page{nullptr, nullptr, nullptr, nullptr},
-      m_dev_blocks_offset(0),
-      m_layout(layout) {}
-
 BBMgr_ModeTable::~BBMgr_ModeTable() {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         delete[] m_table_page[s];
@@ -33,7 +18,7 @@ void BBMgr_ModeTable::Initialize() {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
         if (m_table_page[s] == nullptr) m_table_page[s] = new std::uint8_t[m_page_sz_bytes];
     unsigned long value = 0;
-    if (m_prog_api_p->SFValueGet(m_layout.offset_name, &value))
+    if (m_prog_api_p->SFValueGet(TableLayout().offset_name, &value))
         m_dev_blocks_offset = static_cast<std::uint32_t>(value);
 }
 
@@ -80,12 +65,12 @@ void BBMgr_ModeTable::BuildTable(std::uint32_t s) {
     }
     std::uint8_t* p = m_table_page[s];
     std::memset(p, 0xFF, m_page_sz_bytes);
-    std::memcpy(p, m_layout.header, 13);
+    std::memcpy(p, TableLayout().header, 13);
     p[13] = 0x00;
     p[14] = 0xFF;
     p[15] = 0xFF;
     std::uint32_t at = 16;
-    if (m_layout.count16) {
+    if (TableLayout().count16) {
         PutLE16(p + at, static_cast<std::uint16_t>(n + 1u));
         at += 2;
     } else {

@@ -24,12 +24,9 @@ public:
         const char* offset_name;  // the class's "device blocks offset" setting name
     };
 
-    BBMgr_ModeTable(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                    FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
-                    std::uint32_t die_img_start, std::uint32_t die_dev_end,
-                    std::uint32_t die_img_end, std::uint32_t whole_dev_size,
-                    std::uint32_t bb_mark_offset, const Layout& layout);
+    using BBMgr_Skip::BBMgr_Skip;
+    // The scheme's table header, count width and setting name.
+    virtual const Layout& TableLayout() const = 0;
 
     // Base Initialize, the table-page buffers (kept across a repeated Initialize), then the
     // offset from "device blocks offset" (left as it is when the setting is missing).
@@ -51,11 +48,11 @@ public:
 
     // Bytes of a table holding n entries.
     std::uint32_t TableBytes(std::uint32_t n) const {
-        return (m_layout.count16 ? 20u : 19u) + 2u * n;
+        return (TableLayout().count16 ? 20u : 19u) + 2u * n;
     }
 
-    std::uint8_t* m_table_page[MAX_SOCKET_NUM];  // m_page_sz_bytes each, runtime heap
-    std::uint32_t m_dev_blocks_offset;
+    std::uint8_t* m_table_page[MAX_SOCKET_NUM] = {};  // m_page_sz_bytes each, runtime heap
+    std::uint32_t m_dev_blocks_offset = 0;
 
 protected:
     // D - offset - B, unsigned.
@@ -66,6 +63,4 @@ protected:
 
 private:
     void BuildTable(std::uint32_t s);
-
-    Layout m_layout;
 };

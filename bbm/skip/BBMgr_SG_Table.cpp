@@ -49,8 +49,19 @@ BBMgr_SG_Table::BBMgr_SG_Table(std::uint32_t dev_blks, std::uint32_t img_blks,
       m_table_sockets(0),
       m_variant(variant) {
     for (Partition& p : m_part) p.start = kNoBlock;
-    if (m_variant.geometry_check) {
-        if (m_page_size != 2048) Fail(EXC_GENERAL, m_variant.line_geometry, "Not supported NAND GEOMETRY ");
+    // A descriptor that cannot work names its field.
+    const Variant& v = m_variant;
+    if (v.table_pages != 0 && v.table_pages != 2 && v.table_pages != 4)
+        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), v.file,
+                    "assert failed: variant.table_pages is 0, 2 or 4");
+    if ((v.bch || v.read_back) && !v.second_gen)
+        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), v.file,
+                    "assert failed: variant.bch/read_back need second_gen");
+    if ((v.table_pages != 0 || v.bch) && !(v.build_tables && v.use_work_area))
+        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), v.file,
+                    "assert failed: variant.table_pages/bch need build_tables and use_work_area");
+    if (v.geometry_check) {
+        if (m_page_size != 2048) Fail(EXC_GENERAL, v.line_geometry, "Not supported NAND GEOMETRY ");
         m_bb_mark_offset = 48;
     }
 }
@@ -108,7 +119,8 @@ void BBMgr_SG_Table::Initialize() {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (m_dwBlockMap[s] != nullptr) continue;
         m_dwBlockMap[s] = static_cast<std::uint32_t*>(m_prog_api_p->Malloc(m_dev_blocks * 4u));
-        if (m_dwBlockMap[s] == nullptr) Fail(EXC_NO_MEMORY, static_cast<std::uint16_t>(__LINE__), kMapAllocMsg);
+        if (m_dwBlockMap[s] == nullptr)
+            Fail(EXC_NO_MEMORY, static_cast<std::uint16_t>(__LINE__), kMapAllocMsg);
     }
 
     if (v.partitions && !v.second_gen) EnablePartitionBlocks();
@@ -123,8 +135,10 @@ void BBMgr_SG_Table::Initialize() {
         void* area = nullptr;
         m_work_area_bytes = m_prog_api_p->WorkspaceGet(&area);
         m_work_area = static_cast<std::uint8_t*>(area);
-        if (m_work_area == nullptr || m_work_area_bytes < WorkAreaNeeded())
+        if (m_work_area == nullptr || m_work_area_bytes < WorkAreaNeeded()) {
+            m_work_area = nullptr;  // never written when too small
             Fail(EXC_NO_MEMORY, Line(v.line_work_area, __LINE__), kWorkAreaMsg);
+        }
     }
     std::memset(m_header_ok, 0, sizeof m_header_ok);
 }
@@ -174,6 +188,9 @@ void BBMgr_SG_Table::DisableGaps() {
     // blocks between one partition's data and the next partition, and everything after the last
     // used partition, are left out.
     const std::int64_t dev = m_dev_blocks;
+    auto Disable = [this](std::uint32_t b) {
+        m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, false);
+    };
     auto dataEnd = [this](std::uint32_t p) {
         return static_cast<std::int64_t>(m_part[p].start) + m_part[p].length;
     };
@@ -189,7 +206,7 @@ void BBMgr_SG_Table::DisableGaps() {
         } else {
             if (up == kPartitions - 1u)
                 for (std::int64_t b = dev - 1; b >= dataEnd(up) && b >= 0; --b)
-                    m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, static_cast<std::uint32_t>(b), false);
+                    Disable(static_cast<std::uint32_t>(b));
             // Below the first used partition the gap reaches down to block 0.
             std::int64_t below = 0;
             for (int q = p - 1; q >= 0; --q)
@@ -203,7 +220,7 @@ void BBMgr_SG_Table::DisableGaps() {
         for (std::int64_t k = 1; k <= gap; ++k) {
             const std::int64_t b = top - k;
             if (b < 0) break;
-            if (b < dev) m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, static_cast<std::uint32_t>(b), false);
+            if (b < dev) Disable(static_cast<std::uint32_t>(b));
         }
         m_prog_api_p->BlockEnableUpdate();
     }
@@ -248,6 +265,14 @@ int BBMgr_SG_Table::ReportBadBlock(std::uint16_t socket_mask, std::uint32_t blk)
     const std::uint16_t rest = static_cast<std::uint16_t>(socket_mask & ~m_table_sockets);
     if (rest == 0) return 0;
     return BadBlockMgr::ReportBadBlock(rest, blk);
+}
+
+int BBMgr_SG_Table::ReportBackBadBlock(std::uint8_t* table) {
+    if (table == nullptr || m_table_sockets == 0 || m_bb_table == nullptr) return 0;
+    const std::uint8_t keep = static_cast<std::uint8_t>(~m_table_sockets);
+    for (std::uint32_t b = 0; b < m_dev_blocks; ++b)
+        table[b] = static_cast<std::uint8_t>((table[b] & keep) | (m_bb_table[b] & m_table_sockets));
+    return 0;
 }
 
 void BBMgr_SG_Table::NewDevicesNotify() {
@@ -306,7 +331,8 @@ void BBMgr_SG_Table::MapPartitions(std::uint32_t s) {
             std::snprintf(msg, sizeof msg, "Not enough blocks in partition %d on DUT%d \n",
                           static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1u)));
             m_prog_api_p->EvtLogPost(msg);
-            m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1);
+            m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0,
+                                        1);
         }
         if (p.end >= m_dev_blocks)
             ExcErrorMsg(EXC_ASSERT, Line(v.line_assert_end, __LINE__), v.file,
@@ -376,7 +402,8 @@ void BBMgr_SG_Table::BuildPages(std::uint32_t s) {
         PutLE32(header + 16, listed);
         for (std::uint32_t e = 0; e < listed; ++e) {
             const std::uint32_t b = m_bad_blk_list[s][e].block;
-            if (b < m_dev_blocks && b / 4u < m_main_bytes) codes::mtd::MarkBad(map, codes::mtd::kUnbroken, b);
+            if (b < m_dev_blocks && b / 4u < m_main_bytes)
+                codes::mtd::MarkBad(map, codes::mtd::kUnbroken, b);
         }
     }
     for (std::uint32_t k = 0; k < 4; ++k) {
@@ -483,7 +510,8 @@ int BBMgr_SG_Table::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
         const std::uint32_t bytes = (m_dev_blocks + 3u) / 4u;
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << s);
         for (std::uint32_t j = 0; j < bytes && j < m_main_bytes; ++j) {
-            const std::uint8_t v = PageByte(entries, static_cast<std::uint32_t>(kBchMapLayout.ByteOffset(j)));
+            const std::uint32_t at = static_cast<std::uint32_t>(kBchMapLayout.ByteOffset(j));
+            const std::uint8_t v = PageByte(entries, at);
             if (v == 0xFF) continue;
             for (std::uint32_t q = 0; q < 4; ++q) {
                 const std::uint32_t b = 4u * j + q;

@@ -80,6 +80,9 @@ public:
                      std::uint8_t* data[4], ImagePageInfo& ipi) override;
     // Sockets whose bad blocks came from their table get their lists from it.
     int ReportBadBlock(std::uint16_t socket_mask, std::uint32_t blk) override;
+    // The algorithm's table takes those sockets' entries from their tables too (erase and the
+    // program loop read it), also when the marks were read for a fresh socket among them.
+    int ReportBackBadBlock(std::uint8_t* table) override;
     void NewDevicesNotify() override;
     bool BadBlocksReadNotify() override;
 

@@ -316,6 +316,8 @@ int BBMgr_ST_SKIP_BBT::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4])
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << s);
         std::memset(buf, 0xFF, m_page_buf_sz_bytes);
         const std::uint32_t got = Flexmemcpy(buf, pages[s], 0, 0);
+        // The writer swapped the byte pairs for the target; undo that before parsing.
+        if (m_dev_word_size == 2) SwapEndianBuff(buf, got);
         if (index % 2 == 0) {
             // A candidate map; it stands only if the block's last page proves it a table.
             const std::size_t mapBytes = codes::mtd::MapBytes(m_dev_blocks);

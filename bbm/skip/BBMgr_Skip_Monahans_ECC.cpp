@@ -1,5 +1,6 @@
 #include "bbm/skip/BBMgr_Skip_Monahans_ECC.h"
 
+#include "bbm/skip/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -19,8 +20,7 @@ void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t
 }
 
 std::uint32_t BBMgr_Skip_Monahans_ECC::NumBlocksProgGet() {
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < usable ? m_img_blocks : usable;
+    return SkipBlockCount(*this);
 }
 
 std::uint32_t BBMgr_Skip_Monahans_ECC::NumBlocksReadGet() { return NumBlocksProgGet(); }
@@ -28,6 +28,5 @@ std::uint32_t BBMgr_Skip_Monahans_ECC::NumBlocksReadGet() { return NumBlocksProg
 void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
                                                 std::uint32_t start) {
     SkipTranslate(blk, phys, start);
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (phys[s] >= m_dev_blocks) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
 }

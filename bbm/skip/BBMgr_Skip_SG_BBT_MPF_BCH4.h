@@ -8,7 +8,8 @@ class BBMgr_Skip_SG_BBT_MPF_BCH4 : public BBMgr_SG_Table {
 public:
     static const Variant kVariant;
 
-    BBMgr_Skip_SG_BBT_MPF_BCH4(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
+    BBMgr_Skip_SG_BBT_MPF_BCH4(
+        std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
         std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
         FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
         std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,

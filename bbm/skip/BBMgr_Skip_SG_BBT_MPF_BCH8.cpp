@@ -1,10 +1,34 @@
 #include "bbm/skip/BBMgr_Skip_SG_BBT_MPF_BCH8.h"
 
-BBM_REGISTER_SCHEME(314, "Skip SG BBT MPF BCH8", "..\\BBMgr_Skip_SG_BBT_MPF_BCH8", &BBMgr_Skip_SG_BBT_MPF_BCH8::Construct)
+BBM_REGISTER_SCHEME(314, "Skip SG BBT MPF BCH8", "..\\BBMgr_Skip_SG_BBT_MPF_BCH8",
+                    &BBMgr_Skip_SG_BBT_MPF_BCH8::Construct)
 
 const BBMgr_SG_Table::Variant BBMgr_Skip_SG_BBT_MPF_BCH8::kVariant = {
-    "BBMgr_Skip_SG_BBT_MPF_BCH8", "..\\BBMgr_Skip_SG_BBT_MPF_BCH8",
-    true, true, false, false, false, 0, false, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 293, 0, 0, false};
+    "BBMgr_Skip_SG_BBT_MPF_BCH8",  // class name
+    "..\\BBMgr_Skip_SG_BBT_MPF_BCH8",  // file name
+    true,  // second_gen
+    true,  // partitions
+    false,  // geometry_check
+    false,  // build_tables
+    false,  // bch
+    0,  // table_pages
+    false,  // read_back
+    false,  // use_work_area
+    0,  // line_geometry
+    0,  // line_hw_ecc
+    0,  // line_part_start
+    0,  // line_part_end
+    0,  // line_part_length
+    0,  // line_part_attr
+    0,  // line_end_check
+    0,  // line_start_check
+    0,  // line_length_check
+    0,  // line_work_area
+    293,  // line_one_page
+    0,  // line_assert_end
+    0,  // line_assert_start
+    false,  // enable_table_blocks
+};
 
 BBMgr_Skip_SG_BBT_MPF_BCH8::BBMgr_Skip_SG_BBT_MPF_BCH8(
         std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,

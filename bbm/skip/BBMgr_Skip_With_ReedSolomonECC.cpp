@@ -1,5 +1,6 @@
 #include "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.h"
 
+#include "bbm/skip/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -23,8 +24,7 @@ std::uint32_t BBMgr_Skip_With_ReedSolomonECC::NumBlocksProgGet() {
 void BBMgr_Skip_With_ReedSolomonECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
                                                        std::uint32_t start) {
     SkipTranslate(blk, phys, start);
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (phys[s] >= m_dev_blocks) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
 }
 
 void BBMgr_Skip_With_ReedSolomonECC::SwapBuff(std::uint8_t* buf, std::uint32_t len) {

@@ -1,5 +1,6 @@
 #include "bbm/skip/BBMgr_Thales_Nav_Skip.h"
 
+#include "bbm/skip/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -14,13 +15,11 @@ BBMgr_Thales_Nav_Skip::~BBMgr_Thales_Nav_Skip() { dbgprintf("BBMgr_Thales_Nav_Sk
 
 void BBMgr_Thales_Nav_Skip::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
     SkipTranslate(blk, phys, 0);
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (phys[s] >= m_dev_blocks) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
 }
 
 std::uint32_t BBMgr_Thales_Nav_Skip::NumBlocksProgGet() {
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < usable ? m_img_blocks : usable;
+    return SkipBlockCount(*this);
 }
 
 std::uint32_t BBMgr_Thales_Nav_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }

@@ -66,14 +66,7 @@ std::uint32_t Bus::read(plat::addr_t a, unsigned bytes) {
     return v;
 }
 
-void Bus::watchdog(std::uint32_t a, std::uint32_t v) {
-    if (a != wdAddr_ || v != wdValue_) {
-        wdAddr_ = a;
-        wdValue_ = v;
-        wdCount_ = 0;
-        return;
-    }
-    if (++wdCount_ < timing_.watchdogReads) return;
+void Bus::watchdogFired(std::uint32_t a, std::uint32_t v) {
     wdCount_ = 0;
     char buf[120];
     std::snprintf(buf, sizeof buf, "register 0x%08X read %llu times reading 0x%X with no change", a,

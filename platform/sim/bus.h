@@ -39,7 +39,16 @@ private:
     const TimingConfig& timing_;
     ProtocolChecker& checker_;
     Trace& trace_;
-    void watchdog(std::uint32_t a, std::uint32_t v);
+    void watchdog(std::uint32_t a, std::uint32_t v) {
+        if (a != wdAddr_ || v != wdValue_) {
+            wdAddr_ = a;
+            wdValue_ = v;
+            wdCount_ = 0;
+        } else if (++wdCount_ >= timing_.watchdogReads) {
+            watchdogFired(a, v);
+        }
+    }
+    void watchdogFired(std::uint32_t a, std::uint32_t v);
     int irqDepth_ = 0;
     std::uint64_t accesses_ = 0;
     std::uint32_t wdAddr_ = 0, wdValue_ = 0;

@@ -44,14 +44,19 @@ const char* ProtocolChecker::name(Rule r) {
 void ProtocolChecker::report(Violation v) {
     if (v.rule >= Rule::Count || !enabled(v.rule)) return;
     if (v.rule == Rule::EngineNoDut) v.warning = true;
-    list_.push_back(v);
-    if (handler_) handler_(list_.back());
-    else if (!quiet_) std::fprintf(stderr, "sim: %s\n", format(list_.back()).c_str());
+    if (list_.size() < kKept) {
+        list_.push_back(v);
+    } else {
+        ++droppedAll_;
+        if (!v.warning && !v.faultInduced) ++droppedFailures_;
+    }
+    if (handler_) handler_(v);
+    else if (!quiet_ && list_.size() < kKept) std::fprintf(stderr, "sim: %s\n", format(v).c_str());
     if (throw_ && !v.warning && !v.faultInduced) throw ProtocolError(v);
 }
 
 std::size_t ProtocolChecker::failures() const {
-    std::size_t n = 0;
+    std::size_t n = droppedFailures_;
     for (const auto& v : list_)
         if (!v.warning && !v.faultInduced) ++n;
     return n;
@@ -69,7 +74,12 @@ std::string ProtocolChecker::format(const Violation& v) {
 
 std::string ProtocolChecker::summary() const {
     std::string s;
+    std::size_t shown = 0;
     for (const auto& v : list_) {
+        if (++shown > 200) {
+            s += "... " + std::to_string(list_.size() - 200 + droppedAll_) + " more\n";
+            break;
+        }
         s += format(v);
         s += '\n';
     }

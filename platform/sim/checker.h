@@ -64,11 +64,17 @@ public:
     void setStrict(bool on);  // every rule on (true) or off (false)
 
     void report(Violation v);  // ignored when the rule is off
+    // The first kKept violations; later ones are only counted (handler and throw still act).
+    static constexpr std::size_t kKept = 10000;
     const std::vector<Violation>& violations() const { return list_; }
+    std::size_t dropped() const { return droppedAll_; }
     // Failures only: not warnings, not fault-induced.
     std::size_t failures() const;
     bool clean() const { return failures() == 0; }
-    void clear() { list_.clear(); }
+    void clear() {
+        list_.clear();
+        droppedAll_ = droppedFailures_ = 0;
+    }
     std::string summary() const;  // one line per recorded violation
     static std::string format(const Violation& v);
 
@@ -85,6 +91,7 @@ private:
     bool quiet_ = false;
     Handler handler_;
     std::vector<Violation> list_;
+    std::size_t droppedAll_ = 0, droppedFailures_ = 0;
 };
 
 }  // namespace sim

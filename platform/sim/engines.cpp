@@ -67,10 +67,12 @@ void Fpga::smStart(unsigned kind) {
     smWords_.resize(len);
     if (cfg_.isHyperFeed()) {
         const std::uint32_t start = (smRamStart_ * wb) % kRing;
+        std::uint32_t o = start;
         for (std::size_t i = 0; i < len; ++i) {
-            const std::uint32_t o = static_cast<std::uint32_t>((start + i * wb) % kRing);
             if (wb == 1) smWords_[i] = pageRam_[o];
             else std::memcpy(&smWords_[i], &pageRam_[o], 2);
+            o += wb;
+            if (o >= kRing) o -= kRing;
         }
         smRamLo_ = start;
         smRamLen_ = static_cast<std::uint32_t>(std::min<std::size_t>(len * wb, kRing));
@@ -214,7 +216,8 @@ void Fpga::hfWriteCtrl(std::uint32_t v) {
 void Fpga::hfLoad(unsigned units) {
     const std::uint64_t now = env_.clock->ns();
     const std::size_t bytes = units * 512u;
-    std::vector<std::uint8_t> data(bytes, 0xFF);
+    std::vector<std::uint8_t>& data = hfBuf_;
+    data.assign(bytes, 0xFF);
     const std::size_t got = stream_ ? stream_->read(msNext_, data.data(), bytes) : 0;
     if (got < bytes)
         violate(static_cast<int>(Rule::EngineStart), addr::kHfMsCtrl, "mass-storage load beyond the end of the image");

@@ -138,8 +138,7 @@ void Fpga::refreshRx() {
     for (unsigned n = 0; n < 4; ++n) {
         Socket& s = sockets_[n];
         if (!s.device) continue;
-        const bool wp = wpLow || ((faults_.writeProtect >> n) & 1u);
-        for (unsigned d = 0; d < s.device->dies(); ++d) s.device->die(d).setWriteProtect(wp);
+        for (unsigned d = 0; d < s.device->dies(); ++d) s.device->die(d).setWriteProtect(wpLow);
         if (!((r.active >> n) & 1u)) continue;
         if (!powered_ || !access_) {
             r.dead = static_cast<std::uint8_t>(r.dead | (1u << n));
@@ -483,12 +482,6 @@ void Fpga::bramStuckApply(std::uint32_t winBase, std::uint32_t off, std::uint8_t
     }
 }
 
-std::uint32_t Fpga::smStatus() const {
-    std::uint32_t s = smStatusAfter_;
-    if (smRunning_ && env_.clock->ns() < smEndNs_) s |= 1u;
-    if (faults_.engineNeverIdle) s |= 1u;
-    return s;
-}
 
 std::uint32_t Fpga::readNandPage(std::uint32_t off, unsigned bytes, std::uint32_t a) {
     if (off == 0) {
@@ -611,6 +604,7 @@ void Fpga::writeNandPage(std::uint32_t off, unsigned bytes, std::uint32_t v, std
         if (base == 0) unmapped(a, bytes, true);
         return;
     }
+    if (base == addr::kPageRam) msIntact_ = false;  // the preload is no longer what the stream holds
     if (bytes == 4) std::memcpy(p, &v, 4);
     else if (bytes == 2) {
         const std::uint16_t h = static_cast<std::uint16_t>(v);
@@ -647,6 +641,7 @@ void Fpga::writeBlock(std::uint32_t a, const void* src, std::size_t bytes) {
         }
         return;
     }
+    if (base == addr::kPageRam) msIntact_ = false;
     std::memcpy(p, src, bytes);
 }
 

@@ -81,7 +81,12 @@ public:
     // 28 = CMPMASK.
     std::uint32_t reg(unsigned index) const;
     void setReg(unsigned index, std::uint32_t v);
-    std::uint32_t smStatus() const;     // SM_CMD bits 0-7 as a read would see them now
+    // SM_CMD bits 0-7 as a read would see them now.
+    std::uint32_t smStatus() const {
+        std::uint32_t st = smStatusAfter_;
+        if ((smRunning_ && env_.clock->ns() < smEndNs_) || faults_.engineNeverIdle) st |= 1u;
+        return st;
+    }
     bool engineRunning() const;
 
     // Bus side (sim::Bus).
@@ -170,6 +175,7 @@ private:
     std::uint32_t smRamLo_ = 0, smRamLen_ = 0;  // page-RAM bytes the running op still reads
     std::vector<std::uint8_t> bram1_, bram2_, sets_, records_, pageRam_;
     std::vector<std::uint16_t> smWords_, smOut_;
+    std::vector<std::uint8_t> hfBuf_;
     std::vector<std::uint32_t> smErrs_;
 
     // Hyper-Feed.

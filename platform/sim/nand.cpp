@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "platform/sim/checker.h"
 #include "platform/sim/faults.h"
@@ -215,10 +217,14 @@ void NandDie::powerOff() {
     busyUntil_ = 0;
 }
 
+bool NandDie::writeProtected() const {
+    return wp_ || (env_.faults && ((env_.faults->writeProtect >> socket_) & 1u));
+}
+
 std::uint8_t NandDie::statusAt(std::uint64_t t) const {
     std::uint8_t s = 0;
     if (!busyAt(t)) s = static_cast<std::uint8_t>(cfg_.readyBit() | (fail_ ? 0x01 : 0x00));  // FAIL valid once ready
-    if (!wp_) s = static_cast<std::uint8_t>(s | 0x80);
+    if (!writeProtected()) s = static_cast<std::uint8_t>(s | 0x80);
     return s;
 }
 
@@ -267,8 +273,10 @@ void NandDie::commandAt(std::uint8_t c, std::uint64_t t) {
 
     if (cfg_.otp.enabled() && c != 0xFF && c != 0x70) {
         const auto& e = cfg_.otp.entry;
-        if (c == e[otpPos_] && (otpPos_ > 0 || state_ == DieState::Idle || state_ == DieState::NeedReset) &&
-            !busyAt(t)) {
+        const bool canStart = state_ == DieState::Idle || state_ == DieState::NeedReset ||
+                              state_ == DieState::ReadAddressed || (state_ == DieState::ReadSetup && addrCount_ == 0);
+        if (c == e[otpPos_] && (otpPos_ > 0 || canStart) && !busyAt(t)) {
+            if (otpPos_ == 0 && state_ != DieState::NeedReset) state_ = DieState::Idle;  // abandons a pending read
             if (++otpPos_ == e.size()) {
                 otpPos_ = 0;
                 otp_ = true;
@@ -302,7 +310,8 @@ void NandDie::commandAt(std::uint8_t c, std::uint64_t t) {
             violate(static_cast<int>(Rule::FirstCmdReset), t, "command 0x70 before the first reset");
             state_ = DieState::Idle;
         }
-        if (state_ == DieState::ReadAddressed) state_ = DieState::Idle;
+        if (state_ == DieState::ReadAddressed || (state_ == DieState::ReadSetup && addrCount_ == 0))
+            state_ = DieState::Idle;  // a pending read is abandoned; 0x00 again resumes the data
         else if (state_ == DieState::ProgData) violate(static_cast<int>(Rule::CmdOrder), t, "0x70 during data input");
         else checkAddrComplete(t);
         out_ = Out::Status;
@@ -702,7 +711,7 @@ void NandDie::confirmProgram(std::uint64_t t) {
         return;
     }
     const std::uint32_t block = row_ / ppb_, page = row_ % ppb_;
-    if (wp_) {
+    if (writeProtected()) {
         fail_ = false;
         return;
     }
@@ -756,7 +765,7 @@ void NandDie::confirmErase(std::uint64_t t) {
     state_ = DieState::Idle;
     out_ = Out::None;
     const std::uint32_t block = row_ / ppb_;
-    if (wp_) {
+    if (writeProtected()) {
         fail_ = false;
         return;
     }
@@ -801,17 +810,26 @@ void NandDie::confirmErase(std::uint64_t t) {
 // ---------------------------------------------------------------------------------------------
 // Back door
 
+void NandDie::checkRange(std::uint32_t block, std::uint32_t page, std::uint32_t column) const {
+    if (block >= cfg_.blocks || page >= ppb_ || column >= pageWords_)
+        throw std::out_of_range("sim: block " + std::to_string(block) + " page " + std::to_string(page) + " column " +
+                                std::to_string(column) + " outside the device");
+}
+
 void NandDie::readPage(std::uint32_t block, std::uint32_t page, std::uint8_t* dst) const {
+    checkRange(block, page, 0);
     const std::uint8_t* p = pageData(block, page);
     if (p) std::memcpy(dst, p, pageBytes_);
     else std::memset(dst, 0xFF, pageBytes_);
 }
 
 void NandDie::programPage(std::uint32_t block, std::uint32_t page, const std::uint8_t* src) {
+    checkRange(block, page, 0);
     storePage(block, page, src);
 }
 
 void NandDie::eraseBlock(std::uint32_t block) {
+    checkRange(block, 0, 0);
     dropBlock(block, 0, ppb_);
     lastPage_[block] = ~0u;
 }
@@ -823,6 +841,7 @@ bool NandDie::pageProgrammed(std::uint32_t block, std::uint32_t page) const {
 }
 
 std::uint16_t NandDie::word(std::uint32_t block, std::uint32_t page, std::uint32_t column) const {
+    checkRange(block, page, column);
     const std::uint8_t* p = pageData(block, page);
     if (!p) return wordBytes_ == 1 ? 0xFF : 0xFFFF;
     if (wordBytes_ == 1) return p[column];
@@ -832,6 +851,7 @@ std::uint16_t NandDie::word(std::uint32_t block, std::uint32_t page, std::uint32
 }
 
 void NandDie::andWord(std::uint32_t block, std::uint32_t page, std::uint32_t column, std::uint16_t v) {
+    checkRange(block, page, column);
     std::vector<std::uint8_t> buf(pageBytes_, 0xFF);
     if (wordBytes_ == 1) buf[column] = static_cast<std::uint8_t>(v);
     else std::memcpy(buf.data() + 2u * column, &v, 2);

@@ -85,9 +85,18 @@ struct DeviceConfig {
     std::uint16_t goodMark() const { return dataWidth == 16 ? 0xFFFF : 0xFF; }
 };
 
+// Sequence state of a die; what it outputs on a data read is kept apart (status, ID, array).
 enum class DieState : std::uint8_t {
-    Off, NeedReset, Idle, ReadSetup, ReadAddr, ReadAddressed, ProgAddr, ProgData, EraseAddr,
-    EraseAddressed, IdAddr, IdOut, OtpEntry
+    Off,             // unpowered
+    NeedReset,       // powered, no 0xFF yet
+    Idle,
+    ReadSetup,       // after 0x00 / 0x50: collecting the address (none yet = resume mode)
+    ReadAddressed,   // full address in, awaiting the read confirm
+    ProgAddr,        // after 0x80: collecting the address
+    ProgData,        // taking data until 0x10
+    EraseAddr,       // after 0x60: collecting the row
+    EraseAddressed,  // awaiting 0xD0
+    IdAddr,          // after 0x90: awaiting the address byte
 };
 
 struct DieEnv {
@@ -116,7 +125,8 @@ public:
     void dataIn(const std::uint16_t* w, std::size_t n) { dataInAt(w, n, now()); }
     std::uint16_t dataOut() { return dataOutAt(now()); }
     void setWriteProtect(bool wpLow) { wp_ = wpLow; }
-    bool writeProtected() const { return wp_; }
+    // Pin 12 low, or the fault plan holds this socket write-protected (read live).
+    bool writeProtected() const;
     bool busy() const { return busyAt(now()); }
     bool busyAt(std::uint64_t t) const { return busyForever_ || t < busyUntil_; }
     bool busyForever() const { return busyForever_; }
@@ -163,7 +173,8 @@ public:
     void endOutput() { out_ = Out::None; }
 
     // Back door (tests, harness): raw page bytes (main + spare; a 16-bit bus word k is the
-    // host-order uint16_t at bytes 2k..2k+1). No cycles, no time, no checks.
+    // host-order uint16_t at bytes 2k..2k+1). No cycles, no time, no protocol checks; a block,
+    // page or column outside the device throws std::out_of_range.
     void readPage(std::uint32_t block, std::uint32_t page, std::uint8_t* dst) const;
     void programPage(std::uint32_t block, std::uint32_t page, const std::uint8_t* src);  // AND
     void eraseBlock(std::uint32_t block);
@@ -190,6 +201,7 @@ private:
     struct Block;
 
     std::uint64_t now() const { return env_.clock->ns(); }
+    void checkRange(std::uint32_t block, std::uint32_t page, std::uint32_t column) const;
     bool tracing() const { return env_.trace && env_.trace->cyclesOn(); }
     void violate(int rule, std::uint64_t t, const char* fmt, ...) const
         __attribute__((format(printf, 4, 5)));

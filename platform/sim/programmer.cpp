@@ -154,7 +154,8 @@ void Programmer::applyFactoryBad(const FaultPlan::FactoryBad& fb) {
                 if (fb.mark.bytes == MarkSpec::Bytes::Low) v = static_cast<std::uint16_t>(0xFF00u | (v & 0xFFu));
                 else if (fb.mark.bytes == MarkSpec::Bytes::High) v = static_cast<std::uint16_t>((v << 8) | 0xFFu);
             }
-            for (std::uint32_t pg : pages) die.andWord(block, pg, col, v);
+            for (std::uint32_t pg : pages)
+                if (pg < cfg_.device.pagesPerBlock && col < cfg_.device.pageWords()) die.andWord(block, pg, col, v);
             die.markFactoryBad(block);
         }
     }

@@ -2,12 +2,14 @@
 // PageDataGet.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ImagePageInfo.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm_fakes.h"
 #include "framework/LM_Phapi.h"
+#include "platform/ose/ose_sim.h"
 
 namespace bbm_test {
 namespace {
@@ -68,6 +70,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SpareAreaCase{"EccImx31", true, 5, "Spare Area settings = ecc imx31"},
                       SpareAreaCase{"Unknown", true, 7, "Spare Area settings = unkonw option"}),
     [](const ::testing::TestParamInfo<SpareAreaCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BaseTest, InitializeDebugLinesFollowTheSpareAreaSetting) {
+    const std::string note =
+        "Please note spare area will normally programmed even set as DISABLED unless BBM has "
+        "other handling\n";
+    const std::string checks = "BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n";
+    struct Row {
+        bool present;
+        std::vector<std::string> lines;
+    } rows[] = {{true, {note, checks}}, {false, {checks}}};
+    for (const Row& r : rows) {
+        env.host.settings.clear();
+        if (r.present) env.host.settings["Spare area"] = 0;
+        auto p = Params(&env.host, 64, 64, 4);
+        Owned mgr(BBMgr_Skip::Construct(&p));
+        ose_sim::clearDebug();
+        mgr->Initialize();
+        EXPECT_EQ(ose_sim::debugLines(), r.lines) << "present " << r.present;
+    }
+}
 
 struct RequiredAreaCase {
     const char* name;

@@ -5,47 +5,11 @@
 
 namespace bbm_test {
 
-namespace {
-constexpr std::uint32_t IMMR = 0xFA200000;
-constexpr plat::addr_t BR0 = IMMR + 0x100;
-constexpr plat::addr_t OR0 = IMMR + 0x104;
-constexpr plat::addr_t BR3 = IMMR + 0x118;
-constexpr plat::addr_t OR3 = IMMR + 0x11C;
-}  // namespace
-
-std::uint32_t RegFileBus::read(plat::addr_t a, unsigned bytes) {
-    auto it = regs.find(a);
-    const std::uint32_t v = it == regs.end() ? 0 : it->second;
-    return bytes == 4 ? v : v & ((1u << (8 * bytes)) - 1);
-}
-
-void RegFileBus::write(plat::addr_t a, unsigned bytes, std::uint32_t v) {
-    regs[a] = bytes == 4 ? v : v & ((1u << (8 * bytes)) - 1);
-}
-
-const char* FakeHost::SysParamStrGet(std::uint32_t index) {
-    return index == 18 ? userImageSize.c_str() : "";
-}
-
-bool FakeHost::SktFailReport(AlgorithmTypes::DEV_OP_E op, std::uint8_t mask,
-                             std::uint32_t address, std::uint16_t value) {
-    const std::size_t n = reports.size();
-    reports.push_back(FailReport{op, mask, address, value});
-    return n < reportAnswers.size() ? reportAnswers[n] : true;
-}
-
-bool FakeHost::SFValueGet(const char* name, unsigned long* value) {
-    auto it = settings.find(name);
-    if (it == settings.end()) return false;
-    *value = it->second;
-    return true;
-}
-
-void FakeHost::ExceptionThrow(std::uint32_t code, std::uint16_t line, const char* file,
-                              const char* msg) {
-    throw HostThrow{code, line, file != nullptr ? file : "", msg != nullptr,
-                    msg != nullptr ? msg : ""};
-}
+using fakes::BR0;
+using fakes::BR3;
+using fakes::IMMR;
+using fakes::OR0;
+using fakes::OR3;
 
 BbmEnv::BbmEnv() : prevBus_(plat::installBus(&bus)) {
     theLM_Phapi = LM_Phapi();

@@ -215,5 +215,15 @@ TEST_F(SchemeTest, DeleteObjReleasesTheNewestScratchElement) {
               (std::vector<std::string>{"BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}));
 }
 
+TEST_F(SchemeTest, NoneWritesItsDestructorLineBeforeTheBase) {
+    auto p = Params(&env.host, 64, 64, 2);
+    BadBlockMgr* mgr = BBMgr_None::Construct(&p);
+    mgr->Initialize();
+    ose_sim::clearDebug();
+    BadBlockMgr::DeleteObj(mgr);
+    EXPECT_EQ(ose_sim::debugLines(),
+              (std::vector<std::string>{"BBMgr_None: dtor\n", "BadBlockMgr: dtor\n"}));
+}
+
 }  // namespace
 }  // namespace bbm_test

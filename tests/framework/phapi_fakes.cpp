@@ -4,39 +4,6 @@
 
 namespace phapi_test {
 
-std::uint32_t RegFileBus::read(plat::addr_t a, unsigned bytes) {
-    const std::uint32_t v = peek(a);
-    return bytes == 4 ? v : v & ((1u << (8 * bytes)) - 1);
-}
-
-void RegFileBus::write(plat::addr_t a, unsigned bytes, std::uint32_t v) {
-    regs[a] = bytes == 4 ? v : v & ((1u << (8 * bytes)) - 1);
-}
-
-std::uint32_t RegFileBus::peek(plat::addr_t a) const {
-    auto it = regs.find(a);
-    return it == regs.end() ? 0 : it->second;
-}
-
-bool FakeHost::SFValueGet(const char* name, unsigned long* value) {
-    auto it = settings.find(name);
-    if (it == settings.end()) return false;
-    *value = it->second;
-    return true;
-}
-
-void FakeHost::ExceptionThrow(std::uint32_t code, std::uint16_t line, const char* file,
-                              const char* msg) {
-    ++throws;
-    throw HostThrow{code, line, file != nullptr ? file : "", msg != nullptr,
-                    msg != nullptr ? msg : ""};
-}
-
-void* FakeHost::FPGARegPtrGet(std::uint32_t index) {
-    calls.push_back("FPGARegPtrGet(" + std::to_string(index) + ")");
-    return reinterpret_cast<void*>(regAddr(index));
-}
-
 PhapiEnv::PhapiEnv() : prevBus_(plat::installBus(&bus)), savedCount_(nNumInitCB) {
     for (int i = 0; i < MAX_INIT_CALLBACKS; ++i) savedCallbacks_[i] = InitializeCallBacks[i];
     nNumInitCB = 0;

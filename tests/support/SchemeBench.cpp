@@ -1,10 +1,7 @@
 #include "tests/support/SchemeBench.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 
-#include "FlashAlg64.h"
 #include "framework/LM_Phapi.h"
 #include "framework/ScratchHeap.h"
 #include "nand/stdnand.h"
@@ -202,7 +199,8 @@ std::vector<int> SchemeBench::contents(unsigned dut) const {
 
 SchemeUnit::SchemeUnit(std::uint32_t schemeId, const Geometry& g,
                        const std::map<std::string, std::uint32_t>& settings,
-                       std::uint8_t jobSockets, std::vector<host::FailRule> failRules)
+                       std::uint8_t jobSockets, std::vector<host::FailRule> failRules,
+                       std::function<void(host::HarnessConfig&)> tweak)
     : geometry_(g) {
     FreshModule();
     DEVPARMS parms;
@@ -215,6 +213,7 @@ SchemeUnit::SchemeUnit(std::uint32_t schemeId, const Geometry& g,
     host::HarnessConfig cfg = BaseConfig(parms, params, {}, MarkSafeImage(g, g.imageBlocks), all,
                                          jobSockets, failRules);
     cfg.handshake = false;
+    if (tweak) tweak(cfg);
     h_ = std::make_unique<host::Harness>(cfg);
     LM_Phapi::LMRegisterAPI(&h_->host());
 

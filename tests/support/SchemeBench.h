@@ -2,9 +2,7 @@
 // over four simulated sockets, or on its own through the registry.
 //
 //   bench::SchemeJob job;                       // ID 1, 1024 blocks x 2 pages x (512 + 16)
-//   job.schemeId = 53;
-//   job.bad = {{}, {0}, {3, 7}, {5, 6, 1000}};  // factory bad blocks per DUT index
-//   job.settings["device blocks offset"] = 3;
+//   job.bad = {{}, {1}, {3, 7}, {5, 6, 1000}};  // factory bad blocks per DUT index
 //   bench::SchemeBench b(job);
 //   ASSERT_EQ(b.run().rc, 0u) << b.harness().last();   // initialize .. power-down
 //   EXPECT_EQ(b.holds(2, 4), 3);                // DUT 2's block 4 holds image block 3
@@ -16,9 +14,10 @@
 //
 // DUT index n is bit n of every mask and host socket 4 - n ("Skt%d" messages show 4 - n).
 // The device is one die (8-bit bus unless the geometry says 16), factory marks in the first
-// spare word of pages 0 and 1; the default
-// image is pattern data (every page different) with those mark bytes erased, so that the
-// power-down re-read of the marks passes wherever image pages land.
+// spare word of pages 0 and 1. The default image is pattern data (every page different) with
+// those mark words erased, so that the power-down re-read of the marks passes wherever image
+// pages land. Jobs with a bad block 0 on a socket need host::FailRule::keepSockets(READ) to keep
+// that socket programmed.
 #pragma once
 
 #include <array>
@@ -133,7 +132,8 @@ class SchemeUnit {
 public:
     SchemeUnit(std::uint32_t schemeId, const Geometry& g,
                const std::map<std::string, std::uint32_t>& settings = {},
-               std::uint8_t jobSockets = 0x0F, std::vector<host::FailRule> failRules = {});
+               std::uint8_t jobSockets = 0x0F, std::vector<host::FailRule> failRules = {},
+               std::function<void(host::HarnessConfig&)> tweak = {});  // as SchemeJob::tweak
     ~SchemeUnit();
     SchemeUnit(const SchemeUnit&) = delete;
     SchemeUnit& operator=(const SchemeUnit&) = delete;

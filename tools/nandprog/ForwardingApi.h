@@ -20,9 +20,15 @@ public:
     // Called at every SysEvtChk, before the host answers.
     void onBlockCheck(std::function<void()> f) { tick_ = std::move(f); }
 
-    bool Supply1Set(std::uint32_t level, bool apply) override { return h_.Supply1Set(level, apply); }
-    bool Supply2Set(std::uint32_t level, bool apply) override { return h_.Supply2Set(level, apply); }
-    bool Supply3Set(std::uint32_t level, bool apply) override { return h_.Supply3Set(level, apply); }
+    bool Supply1Set(std::uint32_t level, bool apply) override {
+        return h_.Supply1Set(level, apply);
+    }
+    bool Supply2Set(std::uint32_t level, bool apply) override {
+        return h_.Supply2Set(level, apply);
+    }
+    bool Supply3Set(std::uint32_t level, bool apply) override {
+        return h_.Supply3Set(level, apply);
+    }
     bool PinSet(PIN_NAME_E pin, PIN_LEVEL_E level, std::uint32_t a, std::uint32_t b) override {
         return h_.PinSet(pin, level, a, b);
     }
@@ -62,7 +68,9 @@ public:
     bool SFValueGet(const char* name, unsigned long* value) override {
         return h_.SFValueGet(name, value);
     }
-    bool SFStringGet(const char* name, char** value) override { return h_.SFStringGet(name, value); }
+    bool SFStringGet(const char* name, char** value) override {
+        return h_.SFStringGet(name, value);
+    }
     void EvtLogPost(const char* line) override { h_.EvtLogPost(line); }
     bool PinValidGet(PIN_NAME_E pin) override { return h_.PinValidGet(pin); }
     [[noreturn]] void ExceptionThrow(std::uint32_t code, std::uint16_t line, const char* file,

@@ -144,7 +144,8 @@ public:
     std::optional<bool> boolean(const std::string& key) {
         const toml::node* n = get(key);
         if (n == nullptr) return std::nullopt;
-        if (!n->is_boolean()) fail(n, key, std::string("expected true or false, found ") + TypeName(*n));
+        if (!n->is_boolean())
+            fail(n, key, std::string("expected true or false, found ") + TypeName(*n));
         return n->as_boolean()->get();
     }
     const toml::array* array(const std::string& key) {
@@ -233,9 +234,12 @@ void ReadDevice(const Context& ctx, const toml::table* t, Job& job) {
         f.fail(f.get("bus_width"), "bus_width", "must be 8 or 16");
     const unsigned wordBytes = d.busWidth / 8u;
     d.blocks = static_cast<std::uint32_t>(f.integer("blocks", 1, 65536).value_or(d.blocks));
+    // At least the two pages the factory marks sit in (pages 0 and 1, as the compiled-in flags
+    // say).
     d.pagesPerBlock =
-        static_cast<std::uint32_t>(f.integer("pages_per_block", 1, 1024).value_or(d.pagesPerBlock));
-    d.mainBytes = static_cast<std::uint32_t>(f.integer("main_bytes", 2, 65536).value_or(d.mainBytes));
+        static_cast<std::uint32_t>(f.integer("pages_per_block", 2, 1024).value_or(d.pagesPerBlock));
+    d.mainBytes =
+        static_cast<std::uint32_t>(f.integer("main_bytes", 2, 65536).value_or(d.mainBytes));
     d.spareBytes =
         static_cast<std::uint32_t>(f.integer("spare_bytes", 2, 8192).value_or(d.spareBytes));
     if (d.mainBytes % wordBytes != 0)
@@ -264,22 +268,27 @@ void ReadDevice(const Context& ctx, const toml::table* t, Job& job) {
                 Fields::IntegerOf(ctx, *a->get(i), Indexed("device.die_ids", i), 0, 255));
     }
     if (d.blocks % dies != 0)
-        f.fail(f.get("blocks"), "blocks", "must divide evenly among the " + std::to_string(dies) + " dies");
-    d.maxBadBlocks = static_cast<std::uint32_t>(
-        f.integer("max_bad_blocks", 0, d.blocks - 1).value_or(std::max<std::uint32_t>(1, d.blocks / 8)));
+        f.fail(f.get("blocks"), "blocks",
+               "must divide evenly among the " + std::to_string(dies) + " dies");
+    d.maxBadBlocks =
+        static_cast<std::uint32_t>(f.integer("max_bad_blocks", 0, d.blocks - 1)
+                                       .value_or(std::max<std::uint32_t>(1, d.blocks / 8)));
     if (d.maxBadBlocks >= d.blocks) d.maxBadBlocks = d.blocks - 1;
-    d.otpSectors = static_cast<unsigned>(f.integer("otp_sectors", 0, DeviceSpec::kMaxOtpSectors).value_or(0));
+    d.otpSectors =
+        static_cast<unsigned>(f.integer("otp_sectors", 0, DeviceSpec::kMaxOtpSectors).value_or(0));
     if (d.otpSectors != 0 && d.otpSectors + 2 > d.pagesPerBlock)
         f.fail(f.get("otp_sectors"), "otp_sectors",
                "the OTP sectors sit in pages 2 on of the OTP area; pages_per_block is too small");
     if (d.otpSectors != 0 && dies != 1)
         f.fail(f.get("otp_sectors"), "otp_sectors", "an OTP area needs a one-die device");
     if (d.otpSectors != 0 && DeviceSpec::kOtpSectorWords * wordBytes > d.mainBytes)
-        f.fail(f.get("otp_sectors"), "otp_sectors", "an OTP sector of 512 words needs main_bytes of at least that size");
+        f.fail(f.get("otp_sectors"), "otp_sectors",
+               "an OTP sector of 512 words needs main_bytes of at least that size");
     f.finish();
     if (d.deviceBytes() > 0xFFFFFFFFull)
-        ctx.fail(t, "device", "the device holds more than 4 GiB with its spare areas; the "
-                              "device record cannot describe it");
+        ctx.fail(t, "device",
+                 "the device holds more than 4 GiB with its spare areas; the "
+                 "device record cannot describe it");
 }
 
 std::uint32_t Setting32(const Context& ctx, const toml::node& n, const std::string& field) {
@@ -297,8 +306,9 @@ void ReadSettings(const Context& ctx, const toml::table* t, Job& job) {
         } else if (v.is_integer() || v.is_boolean()) {
             job.values[name] = Setting32(ctx, v, field);
         } else {
-            ctx.fail(&v, field, std::string("expected an integer, true/false or a text, found ") +
-                                    TypeName(v));
+            ctx.fail(
+                &v, field,
+                std::string("expected an integer, true/false or a text, found ") + TypeName(v));
         }
     }
 }
@@ -316,11 +326,13 @@ sim::Loc ReadLoc(Fields& f, const DeviceSpec& d, unsigned dut, bool withPage) {
 void ReadFault(const Context& ctx, const toml::node& n, const std::string& field,
                const DeviceSpec& d, unsigned dut, sim::FaultPlan& plan) {
     Fields f(ctx, TableAt(ctx, n, field), field);
-    static const std::vector<std::string> kinds = {"program", "erase", "grow", "bit_flips",
-                                                   "busy", "wrong_id", "preprogrammed",
-                                                   "write_protect"};
-    if (!f.has("kind")) f.fail(nullptr, "kind", "missing; one of program, erase, grow, bit_flips, "
-                                                "busy, wrong_id, preprogrammed, write_protect");
+    static const std::vector<std::string> kinds = {"program",       "erase",        "grow",
+                                                   "bit_flips",     "busy",         "wrong_id",
+                                                   "preprogrammed", "write_protect"};
+    if (!f.has("kind"))
+        f.fail(nullptr, "kind",
+               "missing; one of program, erase, grow, bit_flips, "
+               "busy, wrong_id, preprogrammed, write_protect");
     const std::size_t kind = *f.choice("kind", kinds);
     switch (kind) {
         case 0: {  // program
@@ -359,13 +371,14 @@ void ReadFault(const Context& ctx, const toml::node& n, const std::string& field
             at.die = f.integer("die", 0, d.dies() - 1).value_or(sim::kAny);
             std::size_t op =
                 f.choice("op", {"read", "program", "erase", "reset", "any"}).value_or(4);
-            std::uint64_t extra = static_cast<std::uint64_t>(
-                f.integer("extra_us", 0, 1000000000).value_or(0));
+            std::uint64_t extra =
+                static_cast<std::uint64_t>(f.integer("extra_us", 0, 1000000000).value_or(0));
             plan.slowBusy(at, static_cast<sim::OpKind>(op), extra);
             break;
         }
         case 5: {  // wrong_id
-            if (!f.has("index")) f.fail(nullptr, "index", "missing; 0 maker, 1 device, 2 on the extra IDs");
+            if (!f.has("index"))
+                f.fail(nullptr, "index", "missing; 0 maker, 1 device, 2 on the extra IDs");
             unsigned index = static_cast<unsigned>(*f.integer("index", 0, 11));
             std::uint8_t value = static_cast<std::uint8_t>(f.integer("value", 0, 255).value_or(0));
             std::int64_t die = f.integer("die", 0, d.dies() - 1).value_or(sim::kAny);
@@ -413,14 +426,16 @@ void ReadBadBlock(const Context& ctx, const toml::node& n, const std::string& fi
                     ctx, *pages->get(i), Indexed(field + ".pages", i), 0, d.pagesPerBlock - 1)));
         f.finish();
     } else {
-        ctx.fail(&n, field, std::string("expected a block number or a table, found ") + TypeName(n));
+        ctx.fail(&n, field,
+                 std::string("expected a block number or a table, found ") + TypeName(n));
     }
     s.badBlocks.push_back(fb);
 }
 
 void ReadSockets(const Context& ctx, const toml::array* a, const toml::node* at, Job& job) {
     if (a == nullptr || a->size() == 0)
-        ctx.fail(at, "sockets", "the job needs at least one socket ([[sockets]] with socket = 1..4)");
+        ctx.fail(at, "sockets",
+                 "the job needs at least one socket ([[sockets]] with socket = 1..4)");
     for (std::size_t i = 0; i < a->size(); ++i) {
         const std::string field = Indexed("sockets", i);
         Fields f(ctx, TableAt(ctx, *a->get(i), field), field);
@@ -429,7 +444,8 @@ void ReadSockets(const Context& ctx, const toml::array* a, const toml::node* at,
         s.number = static_cast<unsigned>(*f.integer("socket", 1, 4));
         for (const SocketSpec& o : job.sockets)
             if (o.number == s.number)
-                f.fail(f.get("socket"), "socket", "socket " + std::to_string(s.number) + " is listed twice");
+                f.fail(f.get("socket"), "socket",
+                       "socket " + std::to_string(s.number) + " is listed twice");
         s.empty = f.boolean("empty").value_or(false);
         if (const toml::array* bad = f.array("bad_blocks"))
             for (std::size_t k = 0; k < bad->size(); ++k)
@@ -447,8 +463,8 @@ void ReadSockets(const Context& ctx, const toml::array* a, const toml::node* at,
 }
 
 void ReadOperations(const Context& ctx, const toml::array* a, const toml::node* at, Job& job) {
-    static const std::vector<std::string> names = {"IDCheck", "Erase",  "BlankCheck", "Program",
-                                                   "Verify",  "Read",   "Protect"};
+    static const std::vector<std::string> names = {"IDCheck", "Erase", "BlankCheck", "Program",
+                                                   "Verify",  "Read",  "Protect"};
     std::string list;
     for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
     if (a == nullptr || a->size() == 0)
@@ -466,7 +482,8 @@ void ReadOperations(const Context& ctx, const toml::array* a, const toml::node* 
             if (!f->has("op")) f->fail(nullptr, "op", "missing; one of " + list);
             name = *f->text("op");
         } else {
-            ctx.fail(&n, field, std::string("expected an operation name or a table, found ") + TypeName(n));
+            ctx.fail(&n, field,
+                     std::string("expected an operation name or a table, found ") + TypeName(n));
         }
         auto it = std::find_if(names.begin(), names.end(),
                                [&](const std::string& c) { return Lower(c) == Lower(name); });
@@ -476,10 +493,11 @@ void ReadOperations(const Context& ctx, const toml::array* a, const toml::node* 
             const bool paged =
                 op.kind == OpKind::Program || op.kind == OpKind::Verify || op.kind == OpKind::Read;
             if (paged) {
-                op.firstBlock = static_cast<std::uint32_t>(
-                    f->integer("first_block", 0, job.device.blocks - 1).value_or(0));
+                const std::uint32_t limit = job.device.blocks + job.device.otpSectors;
+                op.firstBlock =
+                    static_cast<std::uint32_t>(f->integer("first_block", 0, limit - 1).value_or(0));
                 op.blocks = static_cast<std::uint32_t>(
-                    f->integer("blocks", 1, job.device.blocks - op.firstBlock).value_or(0));
+                    f->integer("blocks", 1, limit - op.firstBlock).value_or(0));
             }
             f->finish();
         }
@@ -490,7 +508,8 @@ void ReadOperations(const Context& ctx, const toml::array* a, const toml::node* 
 void CheckImage(const Context& ctx, const toml::node* at, Job& job) {
     std::error_code ec;
     const fs::path p(job.imagePath);
-    if (!fs::exists(p, ec)) ctx.fail(at, "image", "cannot open '" + job.imagePath + "': no such file");
+    if (!fs::exists(p, ec))
+        ctx.fail(at, "image", "cannot open '" + job.imagePath + "': no such file");
     if (!fs::is_regular_file(p, ec)) ctx.fail(at, "image", "'" + job.imagePath + "' is not a file");
     std::uint64_t size = fs::file_size(p, ec);
     if (ec) ctx.fail(at, "image", "cannot read '" + job.imagePath + "': " + ec.message());
@@ -504,8 +523,8 @@ void CheckImage(const Context& ctx, const toml::node* at, Job& job) {
           << " spare); the image holds every page with its spare area";
     } else if (size > d.deviceBytes() + d.otpBytes()) {
         m << "'" << job.imagePath << "' holds " << size << " bytes, more than the device ("
-          << d.deviceBytes() << " bytes with spare areas"
-          << (d.otpSectors ? " and OTP area" : "") << ")";
+          << d.deviceBytes() << " bytes with spare areas" << (d.otpSectors ? " and OTP area" : "")
+          << ")";
     }
     if (!m.str().empty()) ctx.fail(at, "image", m.str());
     job.imageBytes = size;
@@ -534,7 +553,8 @@ Job LoadJob(const std::string& path) {
     ReadDevice(ctx, top.table("device"), job);
 
     std::optional<std::string> image = top.text("image");
-    if (!image) top.fail(nullptr, "image", "missing; the image file, every page with its spare area");
+    if (!image)
+        top.fail(nullptr, "image", "missing; the image file, every page with its spare area");
     fs::path ip(*image);
     if (ip.is_relative()) ip = fs::path(path).parent_path() / ip;
     job.imagePath = ip.lexically_normal().string();
@@ -542,8 +562,8 @@ Job LoadJob(const std::string& path) {
 
     if (std::optional<std::size_t> k = top.choice("fpga", {"plain", "engine", "hyperfeed"}))
         job.fpga = static_cast<FpgaKind>(*k);
-    job.windowBlocks =
-        static_cast<std::uint32_t>(top.integer("window_blocks", 1, 65536).value_or(job.windowBlocks));
+    job.windowBlocks = static_cast<std::uint32_t>(
+        top.integer("window_blocks", 1, 65536).value_or(job.windowBlocks));
     job.faults.seed = static_cast<std::uint64_t>(top.integer("seed", 0, INT64_MAX).value_or(1));
     ReadSettings(ctx, top.table("settings"), job);
     ReadSockets(ctx, top.array("sockets"), top.get("sockets"), job);

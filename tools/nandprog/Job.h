@@ -31,9 +31,9 @@ struct DeviceSpec {
 
     bool builtIn = true;
     std::string name = kBuiltInName;
-    std::uint32_t blocks = 0;          // whole device (all dies)
+    std::uint32_t blocks = 0;  // whole device (all dies)
     std::uint32_t pagesPerBlock = 0;
-    std::uint32_t mainBytes = 0;       // bytes, also on a 16-bit bus
+    std::uint32_t mainBytes = 0;  // bytes, also on a 16-bit bus
     std::uint32_t spareBytes = 0;
     unsigned busWidth = 8;
     std::uint32_t maxBadBlocks = 0;
@@ -58,8 +58,8 @@ struct DeviceSpec {
 };
 
 struct SocketSpec {
-    unsigned number = 0;   // host socket number 1..4
-    bool empty = false;    // in the job, but no device in the socket
+    unsigned number = 0;  // host socket number 1..4
+    bool empty = false;   // in the job, but no device in the socket
     std::vector<sim::FaultPlan::FactoryBad> badBlocks;
     unsigned dut() const { return 4u - number; }
 };
@@ -74,18 +74,26 @@ struct OpSpec {
 };
 
 struct Job {
-    std::string path;             // the job file as given
+    std::string path;  // the job file as given
     DeviceSpec device;
-    std::string imagePath;        // resolved against the job file's folder
+    std::string imagePath;  // resolved against the job file's folder
     std::uint64_t imageBytes = 0;
     FpgaKind fpga = FpgaKind::Engine;
-    std::map<std::string, std::uint32_t> values;   // numeric job settings
-    std::map<std::string, std::string> strings;    // text job settings
-    std::vector<SocketSpec> sockets;               // ascending socket number
-    sim::FaultPlan faults;                         // every socket's faults and bad blocks
+    std::map<std::string, std::uint32_t> values;  // numeric job settings
+    std::map<std::string, std::string> strings;   // text job settings
+    std::vector<SocketSpec> sockets;              // ascending socket number
+    sim::FaultPlan faults;                        // every socket's faults and bad blocks
     std::vector<OpSpec> ops;
-    std::uint32_t windowBlocks = 64;               // blocks per image window of a request
+    std::uint32_t windowBlocks = 64;  // blocks per image window of a request
 
+    // End of the whole-image range of program, verify and read: the image blocks, and with OTP
+    // data after the device's blocks also the OTP sectors, which requests name by the sector
+    // indexes following the last block.
+    std::uint32_t pagedEnd() const {
+        if (device.otpSectors != 0 && imageBytes > device.deviceBytes())
+            return device.blocks + device.otpSectors;
+        return imageBlocks();
+    }
     std::uint8_t jobMask() const;      // DUT mask of the sockets in use
     std::uint8_t presentMask() const;  // DUT mask of the sockets holding a device
     // Image blocks, a partial last block counted; OTP data after the device's blocks is not.

@@ -51,8 +51,8 @@ ZVAlgorithm* CreateDescribed() {
         return StdNand::CreateObj(&r.parms, r.pins, r.groups, &r.params, &r.otp, nullptr, nullptr,
                                   AlgorithmTypes::ALGO_FLASH64, 0, 0, 0, 0, 0, false);
     if (r.dieCount > 1)
-        return StdNand::CreateObj(&r.parms, r.pins, r.sects, &r.params, nullptr, r.dies, 0, 0, 0,
-                                  0, 0, false);
+        return StdNand::CreateObj(&r.parms, r.pins, r.sects, &r.params, nullptr, r.dies, 0, 0, 0, 0,
+                                  0, false);
     return StdNand::CreateObj(&r.parms, r.pins, r.sects, &r.params, 0, 0, 0, 0, 0, false);
 }
 
@@ -93,8 +93,11 @@ void BuildRecords(const DeviceSpec& d, Records& r) {
 
     r.dieCount = d.dies();
     for (unsigned i = 0; i < d.dies(); ++i)
-        r.dies[i] = {d.dieIds[i], i == 0 ? PIN_CE : kSecondDieCe, i * d.blocksPerDie(),
-                     (i + 1u) * d.blocksPerDie() - 1u, {}};
+        r.dies[i] = {d.dieIds[i],
+                     i == 0 ? PIN_CE : kSecondDieCe,
+                     i * d.blocksPerDie(),
+                     (i + 1u) * d.blocksPerDie() - 1u,
+                     {}};
 
     r.otpCount = d.otpSectors;
     if (d.otpSectors != 0) {
@@ -277,7 +280,8 @@ const JobResult& JobRunner::run() {
     std::string pending = ose_sim::debugPending();
     if (!pending.empty()) result_.debug.push_back(pending);
     for (const sim::Violation& v : s.prog->checker().violations())
-        if (!v.warning && !v.faultInduced) result_.violations.push_back(sim::ProtocolChecker::format(v));
+        if (!v.warning && !v.faultInduced)
+            result_.violations.push_back(sim::ProtocolChecker::format(v));
     result_.hostErrors.insert(result_.hostErrors.end(), h.errors().begin(), h.errors().end());
     for (const host::Allocation& a : h.leaks()) {
         std::ostringstream m;
@@ -318,7 +322,7 @@ OpRecord JobRunner::paged(const OpSpec& spec, std::uint32_t curOp) {
     rec.name = OpKindName(spec.kind);
     AlgImagePaging* pg = static_cast<FlashAlg64*>(static_cast<FlashAlg*>(s.alg));
     const std::uint64_t blockBytes = job_.device.blockBytes();
-    const std::uint32_t end = spec.blocks == 0 ? job_.imageBlocks() : spec.firstBlock + spec.blocks;
+    const std::uint32_t end = spec.blocks == 0 ? job_.pagedEnd() : spec.firstBlock + spec.blocks;
     const std::uint32_t step = std::max<std::uint32_t>(1, job_.windowBlocks);
     const std::uint32_t total = end > spec.firstBlock ? end - spec.firstBlock : 0;
     s.ticks = 0;
@@ -340,12 +344,15 @@ OpRecord JobRunner::paged(const OpSpec& spec, std::uint32_t curOp) {
         ipi.mode = job_.fpga == FpgaKind::HyperFeed ? IPI_MODE_HYPERFEED : 0;
         ipi.stream_pos_hi = 0xFFFFFFFFu;
         ipi.stream_pos_lo = 0xFFFFFFFFu;
-        const bool ok = call(rec.name, [&] {
-            int rc = spec.kind == OpKind::Program  ? pg->Program(ipi)
-                     : spec.kind == OpKind::Verify ? pg->Verify(ipi)
-                                                   : pg->Read(ipi);
-            return static_cast<std::uint32_t>(rc);
-        }, curOp, total, rec);
+        const bool ok = call(
+            rec.name,
+            [&] {
+                int rc = spec.kind == OpKind::Program  ? pg->Program(ipi)
+                         : spec.kind == OpKind::Verify ? pg->Verify(ipi)
+                                                       : pg->Read(ipi);
+                return static_cast<std::uint32_t>(rc);
+            },
+            curOp, total, rec);
         if (!ok || rec.result != 0) {
             rec.passed = false;
             break;
@@ -367,38 +374,38 @@ void JobRunner::runOperations() {
         result_.sockets.push_back(r);
     }
 
+    // One host call; IDCheck passes on a true answer, the others on 0 (or no result at all).
+    enum class Pass { Zero, True };
     auto simple = [&](const std::string& name, std::uint32_t total,
-                      const std::function<std::uint32_t()>& op, bool idCheck) {
+                      const std::function<std::uint32_t()>& op, Pass pass) {
         OpRecord rec;
         rec.name = name;
         rec.firstReport = h.failReports().size();
         s.ticks = 0;
         const bool ok = call(name, op, 0, total, rec);
-        rec.passed = ok && (idCheck ? rec.result == 1 : rec.result == 0);
+        rec.passed = ok && (pass == Pass::True ? rec.result == 1 : rec.result == 0);
         rec.endReport = h.failReports().size();
         if (progress_) progress_(name, s.ticks, total, h.failedMask(), true);
         result_.ops.push_back(rec);
         return rec.passed;
     };
+    auto noResult = [&](const std::string& name, std::uint32_t total, void (ZVAlgorithm::*fn)()) {
+        ZVAlgorithm* face = s.alg;
+        return simple(
+            name, total,
+            [face, fn] {
+                (face->*fn)();
+                return 0u;
+            },
+            Pass::Zero);
+    };
+    auto code = [](int rc) { return static_cast<std::uint32_t>(rc); };
 
-    if (!simple("Initialize", 0, [&] { alg->Initialize(); return 0u; }, false)) return;
-    if (alg->Scheme() != nullptr) {
-        const char* setting =
-            job_.device.builtIn ? alg_params.bb_setting_name : g_records.params.bb_setting_name;
-        auto it = job_.values.find(setting != nullptr ? setting : "Bad block handling type");
-        BB_QUERY_FUNC q = nullptr;
-        const char* name = nullptr;
-        if (it != job_.values.end() && BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(it->second), &q) &&
-            BadBlockMgr::BBSchemeGetName(q, &name)) {
-            result_.schemeKnown = true;
-            result_.schemeId = it->second;
-            result_.schemeName = name;
-        }
-    }
+    if (!noResult("Initialize", 0, &ZVAlgorithm::Initialize)) return;
+    noteScheme(alg);
 
     const std::uint32_t devBlocks = job_.device.blocks;
-    const bool poweredUp = simple("PowerUp", devBlocks, [&] { alg->PowerUp(); return 0u; }, false);
-    bool going = poweredUp;
+    bool going = noResult("PowerUp", devBlocks, &ZVAlgorithm::PowerUp);
     bool programmed = false;
     for (const OpSpec& spec : job_.ops) {
         if (!going || (h.activeMask() & h.jobMask()) == 0) {
@@ -411,27 +418,31 @@ void JobRunner::runOperations() {
         }
         switch (spec.kind) {
             case OpKind::IDCheck:
-                going = simple("IDCheck", 0, [&] { return flash->IDCheck() ? 1u : 0u; }, true);
+                going = simple(
+                    "IDCheck", 0, [&] { return flash->IDCheck() ? 1u : 0u; }, Pass::True);
                 break;
             case OpKind::Erase:
-                going = simple("Erase", devBlocks, [&] { return static_cast<std::uint32_t>(flash->Erase()); }, false);
+                going = simple(
+                    "Erase", devBlocks, [&] { return code(flash->Erase()); }, Pass::Zero);
                 break;
             case OpKind::BlankCheck:
-                going = simple("BlankCheck", devBlocks,
-                               [&] { return static_cast<std::uint32_t>(flash->BlankCheck()); }, false);
+                going = simple(
+                    "BlankCheck", devBlocks, [&] { return code(flash->BlankCheck()); }, Pass::Zero);
                 break;
             case OpKind::Protect:
-                going = simple("Protect", 0, [&] { return static_cast<std::uint32_t>(flash->Protect()); }, false);
+                going = simple(
+                    "Protect", 0, [&] { return code(flash->Protect()); }, Pass::Zero);
                 break;
             case OpKind::Program:
             case OpKind::Verify:
             case OpKind::Read: {
-                const std::uint32_t curOp = spec.kind == OpKind::Program ? 3u
-                                            : spec.kind == OpKind::Verify ? (programmed ? 10u : 13u)
-                                                                          : 0u;
-                OpRecord rec;
+                // The host's current-operation word: 3 program, 10 verify after programming,
+                // 13 a verify on its own.
+                std::uint32_t curOp = 0;
+                if (spec.kind == OpKind::Program) curOp = 3;
+                if (spec.kind == OpKind::Verify) curOp = programmed ? 10 : 13;
                 const std::size_t first = h.failReports().size();
-                rec = paged(spec, curOp);
+                OpRecord rec = paged(spec, curOp);
                 rec.firstReport = first;
                 rec.endReport = h.failReports().size();
                 if (progress_) progress_(rec.name, s.ticks, 0, h.failedMask(), true);
@@ -445,7 +456,23 @@ void JobRunner::runOperations() {
 
     snapshot();
     // The supplies go off whenever power-up was attempted, as the programmer does at job end.
-    simple("PowerDown", devBlocks, [&] { alg->PowerDown(); return 0u; }, false);
+    noResult("PowerDown", devBlocks, &ZVAlgorithm::PowerDown);
+}
+
+void JobRunner::noteScheme(StdNand* alg) {
+    if (alg->Scheme() == nullptr) return;
+    const char* setting =
+        job_.device.builtIn ? alg_params.bb_setting_name : g_records.params.bb_setting_name;
+    auto it = job_.values.find(setting != nullptr ? setting : "Bad block handling type");
+    BB_QUERY_FUNC q = nullptr;
+    const char* name = nullptr;
+    if (it != job_.values.end() &&
+        BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(it->second), &q) &&
+        BadBlockMgr::BBSchemeGetName(q, &name)) {
+        result_.schemeKnown = true;
+        result_.schemeId = it->second;
+        result_.schemeName = name;
+    }
 }
 
 void JobRunner::snapshot() {
@@ -479,8 +506,8 @@ void JobRunner::snapshot() {
     }
 }
 
-bool JobRunner::dump(unsigned dut, std::uint32_t first, std::uint32_t last,
-                     const std::string& path, std::string* error) const {
+bool JobRunner::dump(unsigned dut, std::uint32_t first, std::uint32_t last, const std::string& path,
+                     std::string* error) const {
     if (!sim_ || !sim_->prog || !sim_->prog->present(dut)) {
         *error = "no device in the socket";
         return false;

@@ -16,6 +16,8 @@
 #include "platform/host/Host.h"
 #include "tools/nandprog/Job.h"
 
+class StdNand;
+
 namespace nandprog {
 
 struct Thrown {
@@ -27,29 +29,29 @@ struct Thrown {
 
 struct OpRecord {
     std::string name;
-    bool ran = true;                   // false: not run, the job had stopped before it
-    std::uint32_t result = 0;          // the operation's result; IDCheck: 1 matched, 0 not
+    bool ran = true;           // false: not run, the job had stopped before it
+    std::uint32_t result = 0;  // the operation's result; IDCheck: 1 matched, 0 not
     bool passed = false;
-    std::optional<Thrown> thrown;      // ended by the host's throw operation
-    std::string runError;              // ended by the simulator (protocol error, watchdog)
-    std::uint64_t us = 0;              // modelled duration
-    std::size_t firstReport = 0;       // failure reports [firstReport, endReport) came from it
+    std::optional<Thrown> thrown;  // ended by the host's throw operation
+    std::string runError;          // ended by the simulator (protocol error, watchdog)
+    std::uint64_t us = 0;          // modelled duration
+    std::size_t firstReport = 0;   // failure reports [firstReport, endReport) came from it
     std::size_t endReport = 0;
 };
 
 struct SocketRecord {
-    unsigned number = 0;               // host socket number
+    unsigned number = 0;  // host socket number
     unsigned dut = 0;
     bool empty = false;
-    bool failed = false;               // reported failed by the module
-    std::vector<std::uint32_t> badBlocks;   // found at power-up
-    std::vector<std::int64_t> blockMap;     // physical block of each image block; -1 = none
-    std::vector<std::size_t> reports;       // indexes into JobResult::reports naming it
+    bool failed = false;                   // reported failed by the module
+    std::vector<std::uint32_t> badBlocks;  // found at power-up
+    std::vector<std::int64_t> blockMap;    // physical block of each image block; -1 = none
+    std::vector<std::size_t> reports;      // indexes into JobResult::reports naming it
 };
 
 struct JobResult {
-    bool ran = false;                  // the module started and answered the handshake
-    std::string setupError;            // why it could not (then nothing else is filled)
+    bool ran = false;        // the module started and answered the handshake
+    std::string setupError;  // why it could not (then nothing else is filled)
     std::string schemeName;
     std::uint32_t schemeId = 0;
     bool schemeKnown = false;
@@ -63,9 +65,9 @@ struct JobResult {
     std::vector<std::string> leaks;       // host memory alive after the algorithm was destroyed
     std::uint64_t totalUs = 0;
 
-    bool threw() const;                // an operation ended by a throw or the simulator
-    bool failed() const;               // an operation or a socket failed
-    int exitCode() const;              // 0 passed, 1 failed, 2 could not run
+    bool threw() const;    // an operation ended by a throw or the simulator
+    bool failed() const;   // an operation or a socket failed
+    int exitCode() const;  // 0 passed, 1 failed, 2 could not run
 };
 
 // Progress of the running operation: name, blocks done, total (0 = unknown), failed DUT mask.
@@ -93,6 +95,7 @@ private:
     struct Sim;
     void runOperations();
     void snapshot();
+    void noteScheme(StdNand* alg);
     bool call(const std::string& name, const std::function<std::uint32_t()>& op,
               std::uint32_t curOp, std::uint32_t total, OpRecord& rec);
     OpRecord paged(const OpSpec& spec, std::uint32_t curOp);

@@ -97,7 +97,8 @@ std::string During(const JobResult& r, std::size_t report) {
 json ReportJson(const Job& job, const JobResult& r) {
     json j;
     j["job"] = job.path;
-    j["image"] = {{"file", job.imagePath}, {"bytes", job.imageBytes}, {"blocks", job.imageBlocks()}};
+    j["image"] = {
+        {"file", job.imagePath}, {"bytes", job.imageBytes}, {"blocks", job.imageBlocks()}};
     const DeviceSpec& d = job.device;
     j["device"] = {{"name", d.name},
                    {"compiled_in", d.builtIn},
@@ -289,8 +290,8 @@ void PrintSummary(std::ostream& os, const Job& job, const JobResult& r) {
     for (const SocketRecord& s : r.sockets) {
         std::string res = SocketResult(r, s);
         for (char& c : res) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        os << "socket " << s.number << ": " << std::setw(10) << res << " bad blocks: "
-           << BlockList(s.badBlocks);
+        os << "socket " << s.number << ": " << std::setw(10) << res
+           << " bad blocks: " << BlockList(s.badBlocks);
         if (s.empty) os << " (no device)";
         os << "\n";
         for (std::size_t i : s.reports) {
@@ -307,12 +308,21 @@ void PrintSummary(std::ostream& os, const Job& job, const JobResult& r) {
             os << " (address " << Hex(f.address, 8) << ", value " << Hex(f.value, 4) << ")\n";
         }
     }
+    if (!r.hostErrors.empty())
+        os << "warning: " << r.hostErrors.size()
+           << " host-side error(s) (misuse of the host interface); see report.json\n";
+    if (!r.leaks.empty())
+        os << "warning: " << r.leaks.size()
+           << " host memory block(s) left allocated by the module; see report.json\n";
     if (!r.violations.empty())
         os << "warning: " << r.violations.size()
            << " protocol violation(s) seen by the simulator; see report.json\n";
     const int exit = r.exitCode();
-    os << "result: " << (exit == 0 ? "PASS" : exit == 1 ? "FAIL" : "ERROR") << " (exit " << exit
-       << "), modelled time " << Ms(r.totalUs) << "\n";
+    os << "result: "
+       << (exit == 0   ? "PASS"
+           : exit == 1 ? "FAIL"
+                       : "ERROR")
+       << " (exit " << exit << "), modelled time " << Ms(r.totalUs) << "\n";
 }
 
 }  // namespace nandprog

@@ -36,8 +36,8 @@ class ProgressLine {
 public:
     ProgressLine(const Job& job, bool on) : job_(job), on_(on) {}
 
-    void update(const std::string& op, std::uint32_t done, std::uint32_t total,
-                std::uint8_t failed, bool end) {
+    void update(const std::string& op, std::uint32_t done, std::uint32_t total, std::uint8_t failed,
+                bool end) {
         if (!on_) return;
         if (!op.empty() && op != op_) {
             op_ = op;
@@ -128,9 +128,8 @@ int RunJob(const std::string& jobPath, std::string outDir, bool dump, const std:
     ProgressLine progress(job, !quiet && ::isatty(STDOUT_FILENO) == 1);
     JobRunner runner(job);
     runner.setProgress([&progress](const std::string& op, std::uint32_t done, std::uint32_t total,
-                                   std::uint8_t failed, bool end) {
-        progress.update(op, done, total, failed, end);
-    });
+                                   std::uint8_t failed,
+                                   bool end) { progress.update(op, done, total, failed, end); });
     const JobResult& r = runner.run();
 
     std::vector<std::string> written;
@@ -182,7 +181,8 @@ int ListSchemes() {
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.id < b.id; });
-    std::cout << std::left << std::setw(6) << "ID" << std::setw(34) << "Name" << "File\n";
+    std::cout << std::left << std::setw(6) << "ID" << std::setw(34) << "Name"
+              << "File\n";
     for (const Entry& e : entries)
         std::cout << std::left << std::setw(6) << e.id << std::setw(34) << e.name << e.file << "\n";
     return 0;
@@ -198,8 +198,9 @@ int main(int argc, char** argv) {
         "socket, 2 the job could not run.");
 
     CLI::App* run = app.add_subcommand(
-        "run", "Run the job: start the module, hand it the host interface, call Initialize, "
-               "PowerUp, the job's operations and PowerDown, then destroy it.");
+        "run",
+        "Run the job: start the module, hand it the host interface, call Initialize, "
+        "PowerUp, the job's operations and PowerDown, then destroy it.");
     std::string jobPath, outDir, range;
     bool quiet = false;
     run->add_option("JOB", jobPath, "the job file (TOML)")->required();
@@ -213,8 +214,8 @@ int main(int argc, char** argv) {
     dumpOpt->expected(0, 1);
     run->add_flag("-q,--quiet", quiet, "no progress line and no summary");
 
-    app.add_subcommand("schemes",
-                       "List the registered bad-block schemes: unique ID, display name, file name.");
+    app.add_subcommand(
+        "schemes", "List the registered bad-block schemes: unique ID, display name, file name.");
 
     try {
         app.parse(argc, argv);

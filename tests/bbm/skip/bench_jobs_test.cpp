@@ -226,4 +226,41 @@ TEST(SkipJob, SixteenBitBusPlacesTheImageOnTheGoodBlocks) {
     EXPECT_EQ(b.holds(2, 58), bench::kErased);
 }
 
+// 64 blocks, 4 bad blocks allowed, a full image, DUT 3 with exactly 4 bad blocks: the skip scheme
+// fits its 60 blocks, while the extra block of the table schemes and of ID 242 needs a 61st good
+// block that DUT 3 lacks. Program ends with code 40 instead of writing past the device.
+struct FullCase {
+    std::uint32_t id;
+    bool fits;
+};
+
+class FullDeviceTest : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullDeviceTest, ExtraBlockOnASocketWithTheMaximumOfBadBlocksEndsProgramWith40) {
+    bench::SchemeJob job;
+    job.schemeId = GetParam().id;
+    job.geometry.blocks = 64;
+    job.geometry.maxBad = 4;
+    job.geometry.imageBlocks = 64;
+    job.bad = {{}, {}, {}, {10, 11, 12, 13}};
+    bench::SchemeBench b(job);
+    ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
+    ASSERT_EQ(b.powerUp().rc, 0u) << b.harness().last();
+    host::OpResult r = b.program();
+    if (GetParam().fits) {
+        EXPECT_FALSE(r.threw) << r;
+        EXPECT_EQ(r.rc, 0u) << r;
+        EXPECT_EQ(b.holds(3, 63), 59);
+    } else {
+        EXPECT_TRUE(r.threw) << r;
+        EXPECT_EQ(r.thrown.code, 40u) << r;
+    }
+    EXPECT_EQ(b.powerDown().rc, 0u) << b.harness().last();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, FullDeviceTest,
+                         ::testing::Values(FullCase{1, true}, FullCase{242, false},
+                                           FullCase{53, false}, FullCase{72, false}),
+                         [](const auto& i) { return "Id" + std::to_string(i.param.id); });
+
 }  // namespace

@@ -2,6 +2,7 @@
 // gets, where the table block and the image lie, and the host lists Mode5 opens.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 

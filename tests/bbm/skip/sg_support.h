@@ -29,6 +29,12 @@ inline std::map<std::string, std::uint32_t> Partitions(const std::vector<Part>& 
     return s;
 }
 
+// Bad blocks per DUT index (spelled out: nested braces would also read as one DUT's list).
+inline bench::SocketLists Bad(bench::BlockList d0, bench::BlockList d1, bench::BlockList d2,
+                              bench::BlockList d3) {
+    return {std::move(d0), std::move(d1), std::move(d2), std::move(d3)};
+}
+
 // 64 blocks of 4 pages of 2048 + 64 bytes, at most 8 bad blocks.
 inline bench::Geometry TableGeometry(std::uint32_t blocks = 64) {
     bench::Geometry g;
@@ -39,6 +45,21 @@ inline bench::Geometry TableGeometry(std::uint32_t blocks = 64) {
     g.maxBad = 8;
     g.imageBlocks = blocks;
     return g;
+}
+
+// Builds a scheme of the unit's host with another geometry; deleted with DeleteObj.
+inline BadBlockMgr* Build(bench::SchemeUnit& u, std::uint32_t id, const bench::Geometry& g) {
+    u.host().config().values["Bad block handling type"] = id;
+    BadBlockMgr::BB_SCHEME_PARAMS p{};
+    p.dev_blks = g.blocks;
+    p.img_blks = g.imageBlocks;
+    p.pages_per_blk = g.pagesPerBlock;
+    p.blk_bad_max = g.maxBad;
+    p.page_size = g.mainBytes;
+    p.spare_size = g.spareBytes;
+    p.flashapi_p = &u.host();
+    p.dev_width = 8;
+    return BadBlockMgr::Construct(&p, nullptr);
 }
 
 // The 256-byte parity code from its definition: code bit k (0..10) is the XOR of the data bits

@@ -14,7 +14,7 @@ using sgtest::TableGeometry;
 namespace {
 
 // DUT 0 clean, DUT 1 last block bad, DUT 2 two blocks low and the last two bad, DUT 3 one.
-const bench::SocketLists kBad = {{{}, {63}, {5, 6, 62, 63}, {17}}};
+const bench::SocketLists kBad = sgtest::Bad({}, {63}, {5, 6, 62, 63}, {17});
 
 std::map<std::string, std::uint32_t> Ecc(std::uint32_t v) { return {{"Hardware ECC", v}}; }
 
@@ -40,6 +40,34 @@ TEST(SgTable, RegistrationsNameTheirFilesAndClasses) {
         EXPECT_STREQ(static_cast<const char*>(answer), c.name);
         ASSERT_TRUE(q(BadBlockMgr::BB_QUERY_FILE_NAME, &answer));
         EXPECT_STREQ(static_cast<const char*>(answer), c.file);
+    }
+}
+
+TEST(SgTable, DestructorsNameTheirClassAndReturnTheMaps) {
+    struct Case {
+        std::uint32_t id;
+        const char* line;
+    } cases[] = {
+        {227, "BBMgr_SG_BBT: dtor\n"},
+        {244, "BBMgr_SG_BBT_MPF: dtor\n"},
+        {272, "BBMgr_Skip_SG_BBT_MPF_V2: dtor\n"},
+        {303, "BBMgr_Skip_SG_BBT_MPF_V2_2PBBT: dtor\n"},
+        {309, "BBMgr_Skip_SG_BBT_MPF_BCH4: dtor\n"},
+        {314, "BBMgr_Skip_SG_BBT_MPF_BCH8: dtor\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto settings = Partitions({{0, 31, 20}});
+        settings["Hardware ECC"] = 0;
+        SchemeUnit u(c.id, TableGeometry(), settings);
+        const std::uint64_t live = u.host().heapLiveBytes();
+        BadBlockMgr* m = sgtest::Build(u, c.id, TableGeometry());
+        ASSERT_NE(m, nullptr);
+        m->Initialize();
+        EXPECT_GT(u.host().heapLiveBytes(), live);
+        BadBlockMgr::DeleteObj(m);
+        EXPECT_EQ(u.host().heapLiveBytes(), live);
+        EXPECT_TRUE(u.harness().debugContains(c.line));
     }
 }
 
@@ -206,7 +234,7 @@ std::map<std::string, std::uint32_t> TwoPartitions() {
 TEST(SgTable, Id244MapsInsidePartitionsAndFailsOnlyTheOverflowingSocket) {
     SchemeUnit u(244, TableGeometry(), TwoPartitions());
     // DUT 1: one bad block in P1; DUT 2: three in P2 (2 spare blocks only); DUT 3: P1's last.
-    const bench::SocketLists bad = {{{}, {3}, {21, 22, 23}, {19}}};
+    const bench::SocketLists bad = sgtest::Bad({}, {3}, {21, 22, 23}, {19});
     ASSERT_FALSE(u.powerUp(bad));
 
     ASSERT_EQ(u.failReports().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,9 @@ struct PlaceCase {
     std::uint32_t main, mirror;
 };
 
-class StPlacementTest : public ::testing::TestWithParam<PlaceCase> {};
+class StPlacementCaseTest : public ::testing::TestWithParam<PlaceCase> {};
 
-TEST_P(StPlacementTest, TablesGoToTheHighestGoodBlocksOfEachSocket) {
+TEST_P(StPlacementCaseTest, TablesGoToTheHighestGoodBlocksOfEachSocket) {
     const PlaceCase& c = GetParam();
     SchemeUnit u(kSt, Big());
     ASSERT_FALSE(u.powerUp({{}, c.bad, {}, {}}));
@@ -77,7 +78,7 @@ TEST_P(StPlacementTest, TablesGoToTheHighestGoodBlocksOfEachSocket) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StPlacementTest,
+    Cases, StPlacementCaseTest,
     ::testing::Values(PlaceCase{"NoBadBlocks", {}, 4095, 4094},
                       PlaceCase{"Bad4093And4095", {4093, 4095}, 4094, 4092},
                       PlaceCase{"LastBad", {4095}, 4094, 4093},
@@ -355,51 +356,30 @@ TEST(StReadBack, MapIsParsedOnlyWithinThePageRead) {
 
 // ---- 16-bit bus -----------------------------------------------------------------------------
 
-// A 16-bit object next to the unit's own (it is the newest scratch-heap element, freed first).
-struct Wide {
-    explicit Wide(SchemeUnit& u) {
-        BadBlockMgr::BB_SCHEME_PARAMS p{};
-        p.dev_blks = 4096;
-        p.img_blks = 16;
-        p.pages_per_blk = 64;
-        p.blk_bad_max = 80;
-        p.page_size = 1024;  // words
-        p.spare_size = 32;
-        p.flashapi_p = &u.host();
-        p.dev_width = 16;
-        m = static_cast<BBMgr_ST_SKIP_BBT*>(BadBlockMgr::Construct(&p, nullptr));
-        m->Initialize();
-    }
-    ~Wide() { BadBlockMgr::DeleteObj(m); }
-    Bytes page(std::uint32_t blk, std::uint32_t pg, unsigned s) {
-        BadBlockMgr::DATA_MODE_E mode;
-        std::uint8_t* data[4] = {};
-        ImagePageInfo ipi{};
-        m->PageDataGet(blk, pg, mode, data, ipi);
-        return Bytes(data[s], data[s] + 2112);
-    }
-    BBMgr_ST_SKIP_BBT* m;
-};
-
 Bytes SwapPairs(Bytes b) {
     for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
     return b;
 }
 
 TEST(StWide, PagesAreByteSwappedAndReadBackUndoesTheSwap) {
-    SchemeUnit u(kSt, Big());
-    ASSERT_FALSE(u.powerUp({}));
-    const Bytes narrowSig = u.pageData(4017, 63).bytes[0];
-    Wide w(u);
-    // Block 77 bad on DUT 1, through the base lists.
-    w.m->NewDevicesNotify();
-    w.m->ReportBadBlock(0x02, 77);
-    ASSERT_FALSE(w.m->BadBlocksReadNotify());
+    Bytes narrowMain, narrowMirror;
+    {  // one unit at a time: each builds a fresh module
+        SchemeUnit narrow(kSt, Big());
+        ASSERT_FALSE(narrow.powerUp({}));
+        narrowMain = narrow.pageData(4017, 63).bytes[0];
+        narrowMirror = narrow.pageData(4016, 63).bytes[0];
+    }
 
-    EXPECT_EQ(w.page(4017, 63, 0), SwapPairs(narrowSig));
-    const Bytes map = w.page(4017, 0, 1);
-    const Bytes plain = SwapPairs(map);
-    EXPECT_EQ(plain[19], 0xCF);  // block 77: byte 19, bits 2-3
+    Geometry g = Big();
+    g.busWidth = 16;
+    g.mainBytes = 1024;  // words
+    g.spareBytes = 32;
+    SchemeUnit u(kSt, g);
+    ASSERT_FALSE(u.powerUp({{}, {77}, {}, {}}));
+    EXPECT_EQ(u.pageData(4017, 63).bytes[0], SwapPairs(narrowMain));
+    EXPECT_EQ(u.pageData(4016, 63).bytes[3], SwapPairs(narrowMirror));
+    const Bytes plain = SwapPairs(u.pageData(4017, 0).bytes[1]);
+    EXPECT_EQ(plain[19], 0xF3);  // block 77: byte 19, bits 2-3
     EXPECT_EQ(Slice(plain, 0, 19), Bytes(19, 0xFF));
     EXPECT_TRUE(stcheck::IsCodeword(plain.data(), plain.data() + 1024));
 
@@ -409,21 +389,22 @@ TEST(StWide, PagesAreByteSwappedAndReadBackUndoesTheSwap) {
         std::memcpy(e.data(), b.data(), b.size());
         return e;
     };
-    w.m->BB_InitialHandleBBMark();
-    const Bytes blank(2112, 0xFF);
-    for (int i = 0; i < 2; ++i) {
+    u->BB_InitialHandleBBMark();
+    for (int i = 0; i < 2; ++i) {  // block 4095: map page, then the last page
         int blk = 0, pg = 0;
-        ASSERT_TRUE(w.m->BB_TableQueryPage(i, blk, pg));
+        ASSERT_TRUE(u->BB_TableQueryPage(i, blk, pg));
+        ASSERT_EQ(blk, 4095);
+        const SchemeUnit::PageData d = u.pageData(4017, static_cast<std::uint32_t>(pg));
         std::array<std::vector<std::uint16_t>, 4> e;
         std::uint16_t* ptrs[4];
         for (unsigned s = 0; s < 4; ++s) {
-            e[s] = entries(w.page(static_cast<std::uint32_t>(pg == 0 ? 4017 : 4017), static_cast<std::uint32_t>(pg), s));
+            e[s] = entries(d.bytes[s]);
             ptrs[s] = e[s].data();
         }
-        w.m->BB_TableAnalyzeResult(i, ptrs);
+        u->BB_TableAnalyzeResult(i, ptrs);
     }
     Bytes table(4096, 0);
-    ASSERT_TRUE(w.m->BB_GetBadBlockInfo(table.data()));
+    ASSERT_TRUE(u->BB_GetBadBlockInfo(table.data()));
     Bytes want(4096, 0);
     want[77] = 0x02;
     EXPECT_EQ(table, want);

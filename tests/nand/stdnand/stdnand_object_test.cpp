@@ -41,6 +41,20 @@ TEST_F(StdNandObject, ModuleBuildsItInTheScratchHeapAndDestructionPopsEverything
     EXPECT_TRUE(h.debugContains("StdNand dtor"));
 }
 
+TEST_F(StdNandObject, TheObsoleteConstructorNeedsAChipEnablePerSocket) {
+    TestDevice dev(Kind::Small8);
+    StdNandParams old = {dev.params.dev_blocks,      dev.params.num_image_blocks,
+                         dev.params.pages_per_block, dev.params.max_bad_blocks,
+                         dev.params.main_bytes,      dev.params.spare_bytes,
+                         dev.params.ale_style,       dev.params.read_timeout,
+                         dev.params.reset_timeout};
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.create = [&] { return StdNand::CreateObj(&dev.parms, dev.pins, dev.sects, &old, false); };
+    host::Harness h(cfg);
+    // Built before the host handshake, so the refusal goes to the debug output.
+    EXPECT_TRUE(h.debugContains("Obsolete ctor used; please use Parameterset with Pins"));
+}
+
 TEST_F(StdNandObject, InitializePostsItsLinesInOrder) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0xF117, 2, 4);

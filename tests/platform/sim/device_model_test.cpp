@@ -70,6 +70,38 @@ TEST(ReadPath, DataOutputResumesAtLatchedColumnAfterStatus) {
     EXPECT_TRUE(r.prog.checker().clean()) << r.violations();
 }
 
+TEST(ReadPath, OneByteDeviceShowsStatusAgainAfterReturningToData) {
+    sim::ProgrammerConfig cfg;
+    cfg.device.cmdFlags = 0;  // one-byte read: data follows the address
+    Rig r(cfg);
+    r.prog.die(0).programPage(0, 0, std::vector<std::uint8_t>(2112, 0x3C).data());
+    r.bus.cmd(0x00);
+    r.bus.fullAddr(0, 0);
+    EXPECT_EQ(r.bus.busyWait(), 0);
+    r.bus.cmd(0x00);  // back to data output (the reset's confirm-again)
+    r.bus.compare(0x3C, 0xFF00);
+    EXPECT_EQ(r.bus.gangRead() & 1, 0);
+    EXPECT_EQ(r.bus.busyWait(), 0);  // status polls read status, not array data
+    EXPECT_EQ(r.bus.dutData(0) & 0xFF, 0xC0);
+    r.bus.cmd(0x00);
+    r.bus.compare(0x3C, 0xFF00);
+    EXPECT_EQ(r.bus.gangRead() & 1, 0);  // and data resumes at the column
+    EXPECT_EQ(r.prog.die(0).column(), 2u);
+    EXPECT_TRUE(r.prog.checker().clean()) << r.violations();
+}
+
+TEST(BackDoor, OutsideTheDeviceThrows) {
+    sim::ProgrammerConfig cfg;
+    cfg.device.pagesPerBlock = 1;  // the default mark pages 0 and 1: page 1 does not exist
+    cfg.faults.factoryBadBlock(0, 3);
+    sim::Programmer p(cfg);
+    EXPECT_EQ(p.die(0).word(3, 0, 2048), 0x00);
+    std::vector<std::uint8_t> buf(2112);
+    EXPECT_THROW(p.die(0).readPage(3, 1, buf.data()), std::out_of_range);
+    EXPECT_THROW(p.die(0).readPage(4096, 0, buf.data()), std::out_of_range);
+    EXPECT_THROW(p.die(0).andWord(0, 0, 2112, 0), std::out_of_range);
+}
+
 TEST(ReadPath, PendingReadAbandonedByNextCommand) {
     Rig r;
     r.bus.cmd(0x00);

@@ -27,7 +27,8 @@ TEST_P(EndToEnd, ProgramThenVerifyWritesTheImageOnEverySocket) {
     EXPECT_EQ(prog, 0u);
     const auto ver = h.verify();
     EXPECT_EQ(ver, 0u);
-    EXPECT_TRUE(h.failReports().empty());
+    for (const auto& f : h.failReports())
+        ADD_FAILURE() << "report op " << f.op << " mask " << unsigned(f.mask) << " addr 0x" << std::hex << f.address;
     for (unsigned dut = 0; dut < 4; ++dut)
         for (std::uint32_t b : {0u, 7u})
             EXPECT_EQ(h.page(dut, b, 63), h.imagePage(b, 63)) << "dut " << dut << " block " << b;

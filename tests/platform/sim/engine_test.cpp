@@ -230,3 +230,36 @@ TEST(Engine, SecondBufferAndAddressSetByRevision) {
 }
 
 }  // namespace
+
+namespace {
+
+// Engine faults as the module's result checks see them.
+TEST(Engine, InjectedEngineFaults) {
+    struct Case {
+        const char* what;
+        void (*inject)(sim::FaultPlan&);
+        std::uint32_t statusAfterClear, qAfterClear;
+    } cases[] = {
+        {"never idle", [](sim::FaultPlan& f) { f.engineNeverIdle = true; }, 1, 0},
+        {"Q above 0xFF", [](sim::FaultPlan& f) { f.engineQOverflow = true; }, 0, 0x100},
+        {"results survive reset", [](sim::FaultPlan& f) { f.engineResultsSticky = true; }, 0, 0b1111},
+    };
+    for (const Case& c : cases) {
+        sim::ProgrammerConfig cfg;
+        c.inject(cfg.faults);
+        Rig r(cfg);
+        Engine e;
+        e.setup();
+        plat::wr<std::uint16_t>(sim::addr::kCmpMask, 0xFF00);
+        e.fill(std::vector<std::uint8_t>(kPage, 0x00));  // erased pages differ everywhere
+        const std::uint32_t rows[4] = {64, 64, 64, 64};
+        e.address(rows);
+        e.start(0x200);
+        e.wait(100000);
+        e.clear();
+        EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kSmCmd) & 0xFF, c.statusAfterClear) << c.what;
+        EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kSmCompQ), c.qAfterClear) << c.what;
+    }
+}
+
+}  // namespace

@@ -148,6 +148,15 @@ TEST(HyperFeed, StreamFaultsReachTheHostAnswers) {
     EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kHfMsCtrl) & 0x3800, 1u << 12);
 }
 
+TEST(HyperFeed, ControllerWritesToPageRamEndThePreload) {
+    HfRig h;
+    std::uint64_t a = 0, b = 0, c = 0;
+    const std::uint32_t zero[4] = {};
+    plat::wrBlock32(sim::addr::kPageRam, zero, 4);  // e.g. the block-RAM self test
+    ASSERT_TRUE(h.rig->prog.massStorageCtrl(1, &a, &b, &c));
+    EXPECT_EQ(b, ~std::uint64_t{0});
+}
+
 TEST(HyperFeed, PageRamIsOneRamWithTwoWindows) {
     HfRig h;
     const std::uint32_t v[4] = {1, 2, 3, 4};
@@ -155,6 +164,23 @@ TEST(HyperFeed, PageRamIsOneRamWithTwoWindows) {
     EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kPageRamRead + 0x47F8), 3u);
     EXPECT_EQ(plat::rd<std::uint32_t>(sim::addr::kPageRam + 0x47FC), 4u);
     EXPECT_TRUE(h.rig->prog.checker().clean());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HyperFeed, LoadStuckAndAddressReadBackFaults) {
+    sim::ProgrammerConfig cfg;
+    cfg.fpga = sim::FpgaConfig::hyperFeed();
+    cfg.faults.hfLoadStuck = true;
+    cfg.faults.hfAddrBadReadAt = 3;
+    Rig r(cfg);
+    EXPECT_TRUE(plat::rd<std::uint32_t>(sim::addr::kHfMsCtrl) & 0x400);  // never done
+    plat::wr<std::uint32_t>(sim::addr::kHfMsAddr, 0x4000);
+    std::vector<std::uint32_t> reads;
+    for (int i = 0; i < 4; ++i) reads.push_back(plat::rd<std::uint32_t>(sim::addr::kHfMsAddr) & ~7u);
+    EXPECT_EQ(reads, (std::vector<std::uint32_t>{0x4000, 0x4000, 0x4008, 0x4000}));
 }
 
 }  // namespace

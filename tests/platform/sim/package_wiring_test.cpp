@@ -98,6 +98,8 @@ TEST(Otp, EntrySequenceReachesASeparateArrayUntilReset) {
     cfg.device.otp.readConfirm = 0x30;
     cfg.device.otp.programConfirm = 0x10;
     Rig r(cfg);
+    r.bus.cmd(0x00);
+    r.bus.fullAddr(0, 0);  // the reset's pending read, abandoned by the entry
     for (std::uint8_t c : cfg.device.otp.entry) r.bus.cmd(c);
     r.bus.program(2, {0x11, 0x22, 0x33}, 4);
     EXPECT_EQ(r.bus.result(), 0);

@@ -1,0 +1,215 @@
+#include "bbm/skip/BBMgr_Skip_BBT_MPF_BCH18_STM.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bbm/codes/BchEcc1k.h"
+#include "bbm/codes/MtdBbt.h"
+#include "framework/LM_Phapi.h"
+#include "platform/ose/ose.h"
+
+BBM_REGISTER_SCHEME(319, "Skip BBT MPF BCH18 STM", "..\\BBMgr_Skip_BBT_MPF_BCH18_STM",
+                    &BBMgr_Skip_BBT_MPF_BCH18_STM::Construct)
+
+namespace {
+
+// Map byte j of a page in the BCH layout: 32 ECC bytes follow each 1 KB.
+constexpr codes::mtd::MapLayout kLaidOutMap{0, codes::kBch1kChunkBytes, codes::kBch1kSlotBytes};
+
+}  // namespace
+
+// The frame's steps with this registration's throw lines; the table blocks and their BCH layout
+// are built here, not by the frame; the two table blocks are enabled beyond the partitions.
+const BBMgr_SG_Table::Variant BBMgr_Skip_BBT_MPF_BCH18_STM::kVariant = {
+    "BBMgr_Skip_BBT_MPF_BCH18_STM", "..\\BBMgr_Skip_BBT_MPF_BCH18_STM",
+    /*second_gen*/ true, /*partitions*/ true, /*geometry_check*/ false, /*build_tables*/ false,
+    /*bch*/ false, /*table_pages*/ 0, /*read_back*/ true, /*use_work_area*/ true,
+    /*line_geometry*/ 0, /*line_hw_ecc*/ 0,
+    /*line_part_start..attr*/ 577, 579, 581, 583,
+    /*line_end_check*/ 588, /*line_start_check*/ 0, /*line_length_check*/ 0,
+    /*line_work_area*/ 669, /*line_one_page*/ 568,
+    /*line_assert_end*/ 833, /*line_assert_start*/ 834,
+    /*enable_table_blocks*/ true};
+
+BBMgr_Skip_BBT_MPF_BCH18_STM::BBMgr_Skip_BBT_MPF_BCH18_STM(
+    std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
+    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+    FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
+    std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,
+    std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset)
+    : BBMgr_SG_Table(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                     flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end,
+                     die_img_end, whole_dev_size, bb_mark_offset, kVariant),
+      m_main_sig_seen{},
+      m_mirror_sig_seen{},
+      m_msg2{} {}
+
+BadBlockMgr* BBMgr_Skip_BBT_MPF_BCH18_STM::Construct(BB_SCHEME_PARAMS* params) {
+    return ConstructScheme<BBMgr_Skip_BBT_MPF_BCH18_STM>(params);
+}
+
+std::uint32_t BBMgr_Skip_BBT_MPF_BCH18_STM::WorkAreaNeeded() const {
+    // Sized from the real blocks: larger pages or blocks must not run past the host's area.
+    const std::uint64_t blocks = 8ull * m_block_bytes;
+    if (blocks > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    return blocks > kMinWorkArea319 ? static_cast<std::uint32_t>(blocks) : kMinWorkArea319;
+}
+
+// ---- program --------------------------------------------------------------------------------
+
+void BBMgr_Skip_BBT_MPF_BCH18_STM::PageDataGet(std::uint32_t blk, std::uint32_t page,
+                                               DATA_MODE_E& mode, std::uint8_t* data[4],
+                                               ImagePageInfo& ipi) {
+    if (blk + 2u < m_dev_blocks || blk >= m_dev_blocks || m_work_area == nullptr) {
+        BBMgr_SG_Table::PageDataGet(blk, page, mode, data, ipi);
+        return;
+    }
+    if (page >= m_pages_per_blk) Fail(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), nullptr);
+    const std::uint32_t copy = blk == m_dev_blocks - 1u ? 0u : 1u;
+    mode = DATA_PER_DUT;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        const bool placed = m_dwBlockMap[s] != nullptr && m_dwBlockMap[s][blk] != kNoBlock;
+        data[s] = placed ? TableBlock(s, copy) + page * m_page_bytes : nullptr;
+    }
+}
+
+// ---- power-up -------------------------------------------------------------------------------
+
+void BBMgr_Skip_BBT_MPF_BCH18_STM::NewDevicesNotify() {
+    BBMgr_SG_Table::NewDevicesNotify();
+    if (m_work_area != nullptr) std::memset(m_work_area, 0xFF, WorkAreaNeeded());
+}
+
+bool BBMgr_Skip_BBT_MPF_BCH18_STM::BootPartitionOk(std::uint32_t s) const {
+    const Partition& p = m_part[0];
+    // Walks the ascending list directly, so any number of bad blocks in the partition is
+    // judged (no fixed room for their numbers).
+    bool any = false;
+    std::uint32_t prev = 0;
+    for (std::uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
+        const std::uint32_t b = m_bad_blk_list[s][i].block;
+        if (b < p.start || b > p.end) continue;
+        const std::uint32_t run = any ? b - prev - 1u : b - p.start;
+        if (run >= kBootGoodRun) return true;
+        any = true;
+        prev = b;
+    }
+    return !any || p.end - prev >= kBootGoodRun;
+}
+
+bool BBMgr_Skip_BBT_MPF_BCH18_STM::BadBlocksReadNotify() {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        for (std::uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = kNoBlock;
+
+    const std::uint32_t top4 = m_dev_blocks >= 4u ? m_dev_blocks - 4u : 0u;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        MapPartitions(s);
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << s);
+        if (IsPartitionUsed(0) && !BootPartitionOk(s)) {
+            m_prog_api_p->EvtLogPost("Bootloader partition don't have six contiguous good blocks!");
+            m_prog_api_p->SktFailReport(AlgorithmTypes::READ, bit, 0, 1);
+        }
+        std::uint32_t inTop = 0;
+        for (std::uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
+            const std::uint32_t b = m_bad_blk_list[s][i].block;
+            if (b >= top4 && b < m_dev_blocks) ++inTop;
+        }
+        if (inTop > 2) {
+            m_prog_api_p->EvtLogPost(
+                "Reject NAND as more than 2 blocks are bad among blocks 4092-4095, for BBT!");
+            m_prog_api_p->SktFailReport(AlgorithmTypes::READ, bit, 0, 1);
+        }
+        MapTableBlocks(s);
+    }
+
+    if (m_work_area != nullptr) {
+        std::memset(m_work_area, 0xFF, WorkAreaNeeded());
+        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) BuildTableBlocks(s);
+    }
+    return false;
+}
+
+void BBMgr_Skip_BBT_MPF_BCH18_STM::BuildTableBlocks(std::uint32_t s) {
+    std::uint8_t* main = TableBlock(s, 0);
+    std::uint8_t* mirror = TableBlock(s, 1);
+    const std::uint32_t last = m_block_bytes - m_page_bytes;
+    for (std::uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
+        const std::uint32_t b = m_bad_blk_list[s][i].block;
+        if (b < m_dev_blocks && b / 4u < m_main_bytes)
+            codes::mtd::SetMarkerInPrimBBT(main, 0, b, 0);
+    }
+    codes::mtd::BuildSignaturePage(main + last, m_page_bytes, codes::mtd::Copy::Main,
+                                   codes::mtd::SignatureForm::StmTools);
+    std::memcpy(mirror, main, m_block_bytes);
+    if (m_page_bytes >= codes::mtd::kSignatureBytes)
+        std::memcpy(mirror + last, codes::mtd::kMirrorSignature, codes::mtd::kSignatureBytes);
+    // The layout handles two 1 KB chunks and their ECC: pages too small for it stay plain.
+    if (m_page_bytes < 2u * codes::kBch1kSlotBytes) return;
+    for (std::uint8_t* blk : {main, mirror}) {
+        codes::GenEccReConstruct(blk);
+        codes::GenEccReConstruct(blk + last);
+    }
+}
+
+// ---- table read-back ------------------------------------------------------------------------
+
+int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableGetNumPages() { return 8; }
+
+int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableQueryPage(int index, int& blk, int& page) {
+    const std::uint32_t i = static_cast<std::uint32_t>(index);
+    if (index < 0 || index >= 8 || i / 2u >= m_dev_blocks) return 0;
+    blk = static_cast<int>(m_dev_blocks - 1u - i / 2u);
+    // The signature is read from the page the writer put it in: the block's last page.
+    page = i % 2u == 0 ? static_cast<int>(m_pages_per_blk - 1u) : 0;
+    return 1;
+}
+
+std::uint8_t BBMgr_Skip_BBT_MPF_BCH18_STM::ReadByte(const std::uint16_t* entries,
+                                                    std::uint32_t k) const {
+    // 8-bit bus: one byte per entry; 16-bit bus: the words as the bus carried them.
+    if (m_dev_word_size == 1) return static_cast<std::uint8_t>(entries[k] & 0xFFu);
+    std::uint8_t pair[2];
+    std::memcpy(pair, &entries[k / 2u], 2);
+    return pair[k % 2u];
+}
+
+int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
+    if (index < 0 || index >= 8 || m_bb_table == nullptr) return 0;
+    const std::uint32_t i = static_cast<std::uint32_t>(index);
+    const std::uint32_t block = m_dev_blocks - 1u - i / 2u;
+    const std::uint8_t active = ActiveDUTMaskGet();
+    bool looked = false;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if ((active >> s & 1u) == 0 || m_found_block[s] != 0 || pages[s] == nullptr) continue;
+        looked = true;
+        const std::uint16_t* e = pages[s];
+        if (i % 2u == 0) {
+            std::uint8_t sig[4];
+            for (std::uint32_t k = 0; k < 4; ++k) sig[k] = ReadByte(e, k);
+            const codes::mtd::Copy c = codes::mtd::SignatureAt(sig);
+            m_main_sig_seen[s] = c == codes::mtd::Copy::Main;
+            m_mirror_sig_seen[s] = c == codes::mtd::Copy::Mirror;
+            continue;
+        }
+        if (!m_main_sig_seen[s] && !m_mirror_sig_seen[s]) continue;
+        m_main_sig_seen[s] = m_mirror_sig_seen[s] = 0;
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << s);
+        const std::size_t mapBytes = codes::mtd::MapBytes(m_dev_blocks);
+        for (std::size_t j = 0; j < mapBytes; ++j) {
+            const std::size_t at = kLaidOutMap.ByteOffset(j);
+            if (at >= m_main_bytes) break;  // never past the page read
+            const std::uint8_t v = ReadByte(e, static_cast<std::uint32_t>(at));
+            if (v == 0xFF) continue;
+            for (std::uint32_t q = 0; q < 4; ++q) {
+                const std::uint32_t b = static_cast<std::uint32_t>(4u * j + q);
+                if (b >= m_dev_blocks || (v >> (2u * q) & 3u) != 0) continue;
+                m_bb_table[b] = static_cast<std::uint8_t>(m_bb_table[b] | bit);
+                dbgprintf("dut#%d found bb at block = #%d\n", static_cast<int>(s), static_cast<int>(b));
+            }
+        }
+        m_found_block[s] = block;
+        m_last_table_index = index;
+    }
+    return looked ? 1 : 0;
+}
