@@ -124,7 +124,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool perDutCE) {
             m_bSpeedUp = false;
             std::snprintf(g_throwText, sizeof g_throwText, "obsolete FPGA revision 0x%X",
                           static_cast<unsigned>(m_FPGARevision));
-            dbgprintf("%s\n", g_throwText);
+            dbgprintf("%s", g_throwText);
             ThrowAssert(__LINE__, g_throwText);
         }
     } else if (ver == 0xF112 || ver == 0xF117) {
@@ -140,7 +140,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool perDutCE) {
         if (m_HFRevision <= 1 && ver != 0xF117) {
             std::snprintf(g_throwText, sizeof g_throwText, "obsolete FPGA revision 0x%X",
                           static_cast<unsigned>(m_HFRevision));
-            dbgprintf("%s\n", g_throwText);
+            dbgprintf("%s", g_throwText);
             ThrowAssert(__LINE__, g_throwText);
         }
     }

@@ -311,12 +311,13 @@ int NANDHardwareAPI::HF_MassStorageGetCurrentBRAMBuffer() {
 }
 
 void NANDHardwareAPI::HF_SetBRAM_Mux(int setting) {
-    if (setting != 0 && setting != 2)
-        ExceptionThrow(EXC_ASSERT, __LINE__, kFile, "assert failed: false");
+    // The field is cleared before the setting is looked at, so a refused setting leaves mux 0.
     plat::Reg32 ctrl(HF_MS_CTRL);
     std::uint32_t v = ctrl.get() & ~HF_MUX_MASK;
     if (setting == 2) v |= 0x80000000u;
     ctrl.set(v);
+    if (setting != 0 && setting != 2)
+        ExceptionThrow(EXC_ASSERT, __LINE__, kFile, "assert failed: false");
 }
 
 void NANDHardwareAPI::HF_DataInputSel(int input) {

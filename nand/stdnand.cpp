@@ -65,7 +65,6 @@ void StdNand::CopyGeometry(const Params& p) {
     m_reset_timeout = p.reset_timeout;
 }
 
-
 StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* p,
                             bool use8BitMarks) {
     void* where = LM_Phapi::AlignedBufGet(static_cast<unsigned>(sizeof(StdNand)));
@@ -73,19 +72,18 @@ StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, S
     return new (where) StdNand(parms, pins, sects, p, use8BitMarks);
 }
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* p, std::uint32_t dieDevStart,
-                            std::uint32_t dieImgStart, std::uint32_t dieDevEnd,
-                            std::uint32_t dieImgEnd, std::uint32_t wholeDevSize,
-                            bool use8BitMarks) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* p,
+                            std::uint32_t dieDevStart, std::uint32_t dieImgStart,
+                            std::uint32_t dieDevEnd, std::uint32_t dieImgEnd,
+                            std::uint32_t wholeDevSize, bool use8BitMarks) {
     void* where = LM_Phapi::AlignedBufGet(static_cast<unsigned>(sizeof(StdNand)));
     if (where == nullptr) return nullptr;
     return new (where) StdNand(parms, pins, sects, p, dieDevStart, dieImgStart, dieDevEnd,
                                dieImgEnd, wholeDevSize, use8BitMarks);
 }
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* p, NAND_OTP_Info* otp, std::uint32_t dieDevStart,
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* p,
+                            NAND_OTP_Info* otp, std::uint32_t dieDevStart,
                             std::uint32_t dieImgStart, std::uint32_t dieDevEnd,
                             std::uint32_t dieImgEnd, std::uint32_t wholeDevSize,
                             bool use8BitMarks) {
@@ -95,11 +93,11 @@ StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
                                dieImgEnd, wholeDevSize, use8BitMarks);
 }
 
-StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects,
-                            StdNandParamsPins* p, NAND_OTP_Info* otp, NandDieInfo* dies,
-                            std::uint32_t dieDevStart, std::uint32_t dieImgStart,
-                            std::uint32_t dieDevEnd, std::uint32_t dieImgEnd,
-                            std::uint32_t wholeDevSize, bool use8BitMarks) {
+StdNand* StdNand::CreateObj(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* p,
+                            NAND_OTP_Info* otp, NandDieInfo* dies, std::uint32_t dieDevStart,
+                            std::uint32_t dieImgStart, std::uint32_t dieDevEnd,
+                            std::uint32_t dieImgEnd, std::uint32_t wholeDevSize,
+                            bool use8BitMarks) {
     void* where = LM_Phapi::AlignedBufGet(static_cast<unsigned>(sizeof(StdNand)));
     if (where == nullptr) return nullptr;
     return new (where) StdNand(parms, pins, sects, p, otp, dies, dieDevStart, dieImgStart,
@@ -146,8 +144,8 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParam
                  NAND_OTP_Info* otp, std::uint32_t dieDevStart, std::uint32_t dieImgStart,
                  std::uint32_t dieDevEnd, std::uint32_t dieImgEnd, std::uint32_t wholeDevSize,
                  bool use8BitMarks)
-    : StdNand(parms, pins, sects, p, otp, nullptr, dieDevStart, dieImgStart, dieDevEnd,
-              dieImgEnd, wholeDevSize, use8BitMarks) {}
+    : StdNand(parms, pins, sects, p, otp, nullptr, dieDevStart, dieImgStart, dieDevEnd, dieImgEnd,
+              wholeDevSize, use8BitMarks) {}
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* p,
                  NAND_OTP_Info* otp, NandDieInfo* dies, std::uint32_t dieDevStart,
@@ -207,8 +205,8 @@ void StdNand::CheckSEPin() {
 
 void StdNand::CtorInit() {
     dbgprintf("StdNand CtorInit\n");
-    m_AlgoType = static_cast<AlgorithmTypes::ALGO_TYPE_E>(m_AlgoType |
-                                                          AlgorithmTypes::ALGO_TYPE_ALIGNEDBUF);
+    m_AlgoType =
+        static_cast<AlgorithmTypes::ALGO_TYPE_E>(m_AlgoType | AlgorithmTypes::ALGO_TYPE_ALIGNEDBUF);
     m_BBHandlingType = 0;
     m_bFill00InitialBB = false;
     m_pPageFreeStatus = nullptr;
@@ -313,8 +311,12 @@ void StdNand::ResetModuleStateForTests() {
     ResetFreePageMarker();
 }
 
-const std::uint16_t* StdNand::DefaultBBmark16BitSmallPage() { return default_BBmark_16bitsmallpage; }
-bool StdNand::HyperFeedDisabled() { return bDisable_HF; }
+const std::uint16_t* StdNand::DefaultBBmark16BitSmallPage() {
+    return default_BBmark_16bitsmallpage;
+}
+bool StdNand::HyperFeedDisabled() {
+    return bDisable_HF;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Small helpers
@@ -350,9 +352,15 @@ bool StdNand::SFValue(const char* name, std::uint32_t& value) {
     return true;
 }
 
-plat::Reg16 StdNand::Gang() const { return m_pNandHw->GangPort(); }
-plat::Reg16 StdNand::CmpData() const { return m_pNandHw->CompareDataReg(); }
-plat::Reg16 StdNand::CmpMask() const { return plat::Reg16(m_pCompareMask); }
+plat::Reg16 StdNand::Gang() const {
+    return m_pNandHw->GangPort();
+}
+plat::Reg16 StdNand::CmpData() const {
+    return m_pNandHw->CompareDataReg();
+}
+plat::Reg16 StdNand::CmpMask() const {
+    return plat::Reg16(m_pCompareMask);
+}
 
 void StdNand::CommandCycle(std::uint8_t cmd) {
     m_pNandHw->SetCLE(true);
@@ -360,25 +368,37 @@ void StdNand::CommandCycle(std::uint8_t cmd) {
     m_pNandHw->SetCLE(false);
 }
 
-std::uint16_t StdNand::GangRead() { return Gang().get(); }
-void StdNand::GangWrite(std::uint16_t v) { Gang().set(v); }
+std::uint16_t StdNand::GangRead() {
+    return Gang().get();
+}
+void StdNand::GangWrite(std::uint16_t v) {
+    Gang().set(v);
+}
 
-void StdNand::CeSet(PIN_LEVEL_E level) { m_pNandHw->PinSet(m_pinCE, level); }
+void StdNand::CeSet(PIN_LEVEL_E level) {
+    m_pNandHw->PinSet(m_pinCE, level);
+}
 
 void StdNand::CePulse() {
     CeSet(PIN_HIGH);
     CeSet(PIN_LOW);
 }
 
-bool StdNand::TwoByteRead() const { return (m_pDevParms->cmd_flags & 0x11u) != 0; }
+bool StdNand::TwoByteRead() const {
+    return (m_pDevParms->cmd_flags & 0x11u) != 0;
+}
 
 std::uint32_t StdNand::DieCountFromFlags() const {
     return ((m_pDevParms->layout_flags >> 8) & 0xFu) + 1u;
 }
 
-std::uint32_t StdNand::DieCount() const { return DieCountFromFlags(); }
+std::uint32_t StdNand::DieCount() const {
+    return DieCountFromFlags();
+}
 
-std::uint8_t StdNand::ActiveMask() { return static_cast<std::uint8_t>(ActiveDUTMaskGet() & 0x0F); }
+std::uint8_t StdNand::ActiveMask() {
+    return static_cast<std::uint8_t>(ActiveDUTMaskGet() & 0x0F);
+}
 
 // One address cycle with each socket's own byte.
 void StdNand::AddressCycle(std::uint16_t* bytes) {
@@ -403,14 +423,26 @@ void StdNand::AddressCycles(const std::uint32_t* rows, std::uint32_t column, boo
     int colBytes;
     int rowBytes;
     switch (m_AleStyle) {
-        case 0: colBytes = 1; rowBytes = 2; break;
-        case 1: colBytes = 1; rowBytes = 3; break;
+        case 0:
+            colBytes = 1;
+            rowBytes = 2;
+            break;
+        case 1:
+            colBytes = 1;
+            rowBytes = 3;
+            break;
         case 2:
-        case 4: colBytes = 2; rowBytes = 2; break;
+        case 4:
+            colBytes = 2;
+            rowBytes = 2;
+            break;
         case 3:
         case 5:
         case 6:
-        case 7: colBytes = 2; rowBytes = 3; break;
+        case 7:
+            colBytes = 2;
+            rowBytes = 3;
+            break;
         default: return;
     }
     std::uint16_t bytes[kSockets];
@@ -426,11 +458,6 @@ void StdNand::AddressCycles(const std::uint32_t* rows, std::uint32_t column, boo
             bytes[n] = static_cast<std::uint16_t>((rows[n] >> (8 * r)) & 0xFFu);
         AddressCycle(bytes);
     }
-}
-
-int StdNand::FreeAndReturn(void* buf, int result) {
-    if (buf != nullptr) m_flashapi_p->Free(buf);
-    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -483,9 +510,12 @@ void StdNand::Initialize() {
                 const bool orCode = (c == 2 || c == 4 || c == 6);
                 const bool andCode = (c == 1 || c == 3 || c == 5);
                 if (!orCode && !andCode) continue;
-                if (m_BBMarkCompMask == 0) c = orCode ? 2 : 1;
-                else if (m_BBMarkCompMask == 0xFF00) c = orCode ? 4 : 3;
-                else if (m_BBMarkCompMask == 0x00FF) c = orCode ? 6 : 5;
+                if (m_BBMarkCompMask == 0)
+                    c = orCode ? 2 : 1;
+                else if (m_BBMarkCompMask == 0xFF00)
+                    c = orCode ? 4 : 3;
+                else if (m_BBMarkCompMask == 0x00FF)
+                    c = orCode ? 6 : 5;
             }
         }
     }
@@ -577,8 +607,9 @@ void StdNand::Initialize() {
         if (api->JobTypeGet() != 1)
             Throw(EXC_GENERAL, __LINE__,
                   "\"Fill00 to Initial BB\" can only be used in Program Job");
-        dbgprintf("For intial bad blocks, Fill main area of the pages which exist BB mark to "
-                  "0x00\n");
+        dbgprintf(
+            "For intial bad blocks, Fill main area of the pages which exist BB mark to "
+            "0x00\n");
     }
 
     for (int n = 0; n < kSockets; ++n)
@@ -622,11 +653,13 @@ void StdNand::Initialize() {
     m_bSkipLastFreeSpace = SFValue("Skip Last Free Space", v) && v != 0;
     if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
         if (m_bSkipFreePages)
-            dbgprintf("Within a block, Free Pages which is filled with all 0xFF will skip "
-                      "programming\n");
+            dbgprintf(
+                "Within a block, Free Pages which is filled with all 0xFF will skip "
+                "programming\n");
         if (m_bSkipLastFreeSpace)
-            dbgprintf("Within a block, The last Free spaces which all pages are filled with all "
-                      "0xFF will skip programming\n");
+            dbgprintf(
+                "Within a block, The last Free spaces which all pages are filled with all "
+                "0xFF will skip programming\n");
         const std::uint32_t bits = m_ImgBlocks * m_PagesPerBlock;
         if (m_pPageFreeStatus == nullptr) {
             m_pPageFreeStatus = static_cast<std::uint8_t*>(api->Malloc((bits + 7u) / 8u));
@@ -649,8 +682,9 @@ void StdNand::Initialize() {
     m_BBMarkStyle = BBMARK_DEFAULT;
     if (m_BBDetection != 0) {
         m_BBMarkStyle = m_bb_mgr_p->BB_QueryStyle();
-        EvtLog("WARNNING! Use BBM specified BB mark style, this should normally only be for "
-               "RE-PROGRAMMING!\n");
+        EvtLog(
+            "WARNNING! Use BBM specified BB mark style, this should normally only be for "
+            "RE-PROGRAMMING!\n");
         EvtLog("Please NOT insert programmed chips and blank chips together!\n");
         switch (m_BBMarkStyle) {
             case BBMARK_DEFAULT:
@@ -683,15 +717,17 @@ void StdNand::Initialize() {
     if (m_PageBytes % 4u)
         dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", static_cast<int>(m_PageBytes));
     if (m_bb_mgr_p->BBMDisturbBlankCheck())
-        dbgprintf("BBMDisturbBlankCheck return true, Please note it might not work properly while "
-                  "multi-die supportted!\n");
+        dbgprintf(
+            "BBMDisturbBlankCheck return true, Please note it might not work properly while "
+            "multi-die supportted!\n");
 
     const int preProg = static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg());
     if (preProg > 0) {
         HostFree(m_pPreProgFlags);
         m_PreProgFlagCount = static_cast<std::uint32_t>(preProg) + 5u;
         m_pPreProgFlags = static_cast<std::uint8_t*>(api->Malloc(m_PreProgFlagCount));
-        if (m_pPreProgFlags == nullptr) Throw(EXC_GENERAL, __LINE__, "No enough memory m_pPreProgFlags");
+        if (m_pPreProgFlags == nullptr)
+            Throw(EXC_GENERAL, __LINE__, "No enough memory m_pPreProgFlags");
         std::memset(m_pPreProgFlags, 0, m_PreProgFlagCount);
         dbgprintf("#%d blocks needs to be pre-programmed!\n", preProg);
     }
@@ -702,8 +738,9 @@ void StdNand::Initialize() {
     v = 0;
     m_bNoSafetyIDCheck = SFValue("forcely close safety ID check", v) && v != 0;
     if (m_bNoSafetyIDCheck)
-        EvtLog("safety ID check(what is designed to make sure the chip is properly working while "
-               "detect BB) had been forcely closed, NOT recommend!\n");
+        EvtLog(
+            "safety ID check(what is designed to make sure the chip is properly working while "
+            "detect BB) had been forcely closed, NOT recommend!\n");
     v = 0;
     m_bHardwareECC = SFValue("Hardware ECC", v) && v == 1;
 
@@ -1009,7 +1046,9 @@ std::uint8_t StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, std::uint8_t* 
     return m == active ? 0xFF : static_cast<std::uint8_t>(m);
 }
 
-int StdNand::GetBBMarkPages(int) { return m_MarkPageCount; }
+int StdNand::GetBBMarkPages(int) {
+    return m_MarkPageCount;
+}
 
 int StdNand::GetRealBBMarkPage(int, int j) {
     if (j < 0 || j > 3) {
@@ -1081,4 +1120,3 @@ void StdNand::_FLUSH_CACHE(std::uint32_t addr, std::uint32_t len) {
     (void)line;
 #endif
 }
-

@@ -59,8 +59,7 @@ public:
     static void operator delete(void*, void*) {}
     static void operator delete(void*) {}
 
-    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* p,
-            bool use8BitMarks);
+    StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParams* p, bool use8BitMarks);
     StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sects, StdNandParamsPins* p,
             std::uint32_t dieDevStart, std::uint32_t dieImgStart, std::uint32_t dieDevEnd,
             std::uint32_t dieImgEnd, std::uint32_t wholeDevSize, bool use8BitMarks);
@@ -74,42 +73,45 @@ public:
             std::uint32_t wholeDevSize, bool use8BitMarks);
     StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* p,
             NAND_OTP_Info* otp, NandDieInfo* dies, DEVPARMS_64* parms64,
-            AlgorithmTypes::ALGO_TYPE_E type, std::uint64_t dieDevStart,
-            std::uint64_t dieImgStart, std::uint64_t dieDevEnd, std::uint64_t dieImgEnd,
-            std::uint64_t wholeDevSize, bool use8BitMarks);
+            AlgorithmTypes::ALGO_TYPE_E type, std::uint64_t dieDevStart, std::uint64_t dieImgStart,
+            std::uint64_t dieDevEnd, std::uint64_t dieImgEnd, std::uint64_t wholeDevSize,
+            bool use8BitMarks);
 
     // --- paging face, slot order ------------------------------------------------------------
-    ~StdNand() override;                                            // 0
-    int Program(ImagePageInfo& ipi) override;                       // 1
-    int Verify(ImagePageInfo& ipi) override;                        // 2
-    int VerifySecProt() override;                                   // 3
-    int Read(ImagePageInfo& ipi) override;                          // 4
-    bool IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out) override;  // 5
-    int ReadSecProt() override;                                     // 6
-    virtual bool IDCheckNoDieSwitch(const char* msg);               // 7
-    virtual void SetUpPrePowerUp();                                 // 8
-    virtual void SetUpPostPowerUp();                                // 9
-    virtual int ProgStatusCheck();                                  // 10
-    virtual int GetProgResult(std::uint32_t block, std::uint32_t* phys, std::uint32_t page);  // 11
+    ~StdNand() override;                                                                       // 0
+    int Program(ImagePageInfo& ipi) override;                                                  // 1
+    int Verify(ImagePageInfo& ipi) override;                                                   // 2
+    int VerifySecProt() override;                                                              // 3
+    int Read(ImagePageInfo& ipi) override;                                                     // 4
+    bool IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out) override;              // 5
+    int ReadSecProt() override;                                                                // 6
+    virtual bool IDCheckNoDieSwitch(const char* msg);                                          // 7
+    virtual void SetUpPrePowerUp();                                                            // 8
+    virtual void SetUpPostPowerUp();                                                           // 9
+    virtual int ProgStatusCheck();                                                             // 10
+    virtual int GetProgResult(std::uint32_t block, std::uint32_t* phys, std::uint32_t page);   // 11
     virtual int EraseBlock(std::uint32_t logBlk, std::uint32_t* dieBlk, std::uint32_t* phys);  // 12
-    virtual int ProgramBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t* phys);  // 13
-    virtual int ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t* phys);   // 14
-    virtual int VerifyBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t* phys);   // 15
-    virtual int VerifyBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t* phys);    // 16
-    virtual int PreProgVeriBlocks();                                // 17
-    virtual void PreProgVeriBlocksFlagRestore();                    // 18
-    virtual int BlankCheckOTP();                                    // 19
-    virtual int ProgramOTP(ImagePageInfo& ipi);                     // 20
-    virtual int VerifyOTP(ImagePageInfo& ipi);                      // 21
-    virtual int ReadOTP(ImagePageInfo& ipi);                        // 22
-    virtual int BlockNumTranslate(std::uint32_t logBlk, std::uint32_t* phys,
-                                  std::uint32_t* dieBlk, std::uint32_t* dieOfSkt);  // 23
+    virtual int ProgramBlock_Std(ImagePageInfo& ipi, std::uint32_t block,
+                                 std::uint32_t* phys);  // 13
+    virtual int ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block,
+                                std::uint32_t* phys);  // 14
+    virtual int VerifyBlock_Std(ImagePageInfo& ipi, std::uint32_t block,
+                                std::uint32_t* phys);                                          // 15
+    virtual int VerifyBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t* phys);  // 16
+    virtual int PreProgVeriBlocks();                                                           // 17
+    virtual void PreProgVeriBlocksFlagRestore();                                               // 18
+    virtual int BlankCheckOTP();                                                               // 19
+    virtual int ProgramOTP(ImagePageInfo& ipi);                                                // 20
+    virtual int VerifyOTP(ImagePageInfo& ipi);                                                 // 21
+    virtual int ReadOTP(ImagePageInfo& ipi);                                                   // 22
+    virtual int BlockNumTranslate(std::uint32_t logBlk, std::uint32_t* phys, std::uint32_t* dieBlk,
+                                  std::uint32_t* dieOfSkt);  // 23
     virtual std::uint8_t MisCompare(AlgorithmTypes::DEV_OP_E op, std::uint8_t mask,
-                                    std::uint32_t addr, std::uint16_t value);       // 24
-    virtual bool CheckDieExist(std::uint32_t die, const std::uint32_t* dieOfSkt);   // 25
-    virtual bool SwitchToDie(std::uint32_t die, const std::uint32_t* dieOfSkt);     // 26
-    virtual int GetBBMarkPages(int blk);                            // 27
-    virtual int GetRealBBMarkPage(int blk, int j);                  // 28
+                                    std::uint32_t addr, std::uint16_t value);      // 24
+    virtual bool CheckDieExist(std::uint32_t die, const std::uint32_t* dieOfSkt);  // 25
+    virtual bool SwitchToDie(std::uint32_t die, const std::uint32_t* dieOfSkt);    // 26
+    virtual int GetBBMarkPages(int blk);                                           // 27
+    virtual int GetRealBBMarkPage(int blk, int j);                                 // 28
 
     // --- host face (ZVAlgorithm) ---------------------------------------------------------
     void Initialize() override;
@@ -120,10 +122,10 @@ public:
     int BlankCheck() override;
     int Erase() override;
     int Protect() override;
-    using FlashAlg64::Program;
-    using FlashAlg64::Verify;
-    using FlashAlg64::Read;
     using FlashAlg64::EraseBlock;
+    using FlashAlg64::Program;
+    using FlashAlg64::Read;
+    using FlashAlg64::Verify;
 
     // --- primitives ----------------------------------------------------------------------
     int BlkAddSet(std::uint8_t cmd, bool confirmAgain, std::uint32_t logBlk,
@@ -156,8 +158,8 @@ public:
     int BadBlockMemUpdate(std::uint8_t* table);
     std::uint8_t SpecialBBmarkCompare(const std::uint16_t* desc);
     void CheckImageBadBlkmark(std::uint32_t words, std::uint8_t* const* data,
-                              BadBlockMgr::DATA_MODE_E mode, std::uint32_t blk,
-                              std::uint32_t page, const std::uint16_t* desc);
+                              BadBlockMgr::DATA_MODE_E mode, std::uint32_t blk, std::uint32_t page,
+                              const std::uint16_t* desc);
 
     // --- erase and marking -------------------------------------------------------------------
     int EraseFullDevice();
@@ -260,7 +262,6 @@ protected:
     int OtpRun(ImagePageInfo* ipi, OtpOp op);
     int OtpAccess(const NAND_OTP_SECTOR& e, const std::uint32_t* phys, bool program,
                   const std::uint8_t* data, std::uint32_t size, bool firstOfRead, int failCode);
-    int FreeAndReturn(void* buf, int result);
 
     // Power-up and discovery pieces.
     bool A19Held() const;
@@ -303,8 +304,8 @@ protected:
     };
     bool FetchPage(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t page, PageData& pd,
                    bool checkMarks);
-    int RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end,
-                  const BlockLoop& loop, int result);
+    int RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end, const BlockLoop& loop,
+                  int result);
 
     // Blank check and Hyper-Feed pieces.
     void OpenBlankWindow(ImagePageInfo& ipi);

@@ -116,11 +116,11 @@ int StdNand::EraseBlock(std::uint32_t logBlk, std::uint32_t* dieBlk, std::uint32
         m = GangRead();
     }
     if (m != 0) {
-        dbgprintf("StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, "
-                  "DUT2=#%d, DUT3=#%d, DUT4=#%d\n",
-                  static_cast<int>(logBlk), static_cast<int>(dieBlk[0]),
-                  static_cast<int>(dieBlk[1]), static_cast<int>(dieBlk[2]),
-                  static_cast<int>(dieBlk[3]));
+        dbgprintf(
+            "StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, "
+            "DUT2=#%d, DUT3=#%d, DUT4=#%d\n",
+            static_cast<int>(logBlk), static_cast<int>(dieBlk[0]), static_cast<int>(dieBlk[1]),
+            static_cast<int>(dieBlk[2]), static_cast<int>(dieBlk[3]));
         if (MisCompare(AlgorithmTypes::ERASE, static_cast<std::uint8_t>(m), logBlk << 12,
                        expected) == 0)
             return 10;
@@ -216,8 +216,7 @@ void StdNand::MarkBadBlock() {
     std::memset(image, 0xFF, m_PageBytes);
     // Byte 5 of each 16-byte section of the spare area, inside the spare area on either width.
     const std::uint32_t spareStart = m_MainWords * (m_DataWidth / 8u);
-    for (std::uint32_t off = spareStart + 5; off < m_PageBytes && off <= spareStart + 53;
-         off += 16)
+    for (std::uint32_t off = spareStart + 5; off < m_PageBytes && off <= spareStart + 53; off += 16)
         image[off] = 0x00;
     const std::uint32_t dies = DieCountFromFlags();
     for (std::uint32_t d = 0; d < dies; ++d) {
@@ -312,8 +311,7 @@ int StdNand::PreProgVeriBlocks() {
     const std::uint32_t dies = DieCountFromFlags();
     for (int k = 0; k < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) && result == 0; ++k) {
         std::uint32_t phys[kSockets] = {};
-        const std::uint32_t blk =
-            m_bb_mgr_p->GetPreProgBlock(static_cast<std::uint32_t>(k), phys);
+        const std::uint32_t blk = m_bb_mgr_p->GetPreProgBlock(static_cast<std::uint32_t>(k), phys);
         EvtLog("PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", static_cast<int>(blk),
                static_cast<unsigned>(imageSize));
         std::uint32_t size = 0;
@@ -323,8 +321,9 @@ int StdNand::PreProgVeriBlocks() {
         } else if (api->BlockEnableGet(BLOCK_LIST_PROGRAM, blk)) {
             std::uint32_t offset;
             if (m_DataWidth % 8u != 0) {
-                dbgprintf("STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe "
-                          "cause problem\n");
+                dbgprintf(
+                    "STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe "
+                    "cause problem\n");
                 offset = static_cast<std::uint32_t>(pos / 8u * m_DataWidth);
             } else {
                 offset = static_cast<std::uint32_t>(pos * (m_DataWidth / 8u));
@@ -357,8 +356,10 @@ int StdNand::PreProgVeriBlocks() {
         SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
         for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
             if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            if (ProgramBlock_Std(ipi, blk, dieBlk) != 0) result = 6;
-            else if (VerifyBlock_Std(ipi, blk, dieBlk) != 0) result = 11;
+            if (ProgramBlock_Std(ipi, blk, dieBlk) != 0)
+                result = 6;
+            else if (VerifyBlock_Std(ipi, blk, dieBlk) != 0)
+                result = 11;
         }
     }
     api->Free(ipi.data_begin_p);

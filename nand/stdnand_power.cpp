@@ -306,8 +306,9 @@ bool StdNand::OpenScanPage(std::uint32_t blk, const std::uint32_t* dieBlk, std::
                            const char* confirmLine) {
     if (TwoByteRead()) {
         if (BlkAddSet(0x00, false, blk, dieBlk, page, m_read_timeout, false) != 0) {
-            dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
-                      "checkpageindex, m_read_timeout) != 0\n");
+            dbgprintf(
+                "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
+                "checkpageindex, m_read_timeout) != 0\n");
             return false;
         }
         CommandCycle(0x30);
@@ -338,9 +339,8 @@ void StdNand::ScanTable() {
         }
     }
     const std::uint64_t pageLimit = static_cast<std::uint64_t>(m_PagesPerBlock) * m_DevBlocks;
-    for (int i = 0; static_cast<std::uint64_t>(i) < pageLimit &&
-                    i < m_bb_mgr_p->BB_TableGetNumPages();
-         ++i) {
+    for (int i = 0;
+         static_cast<std::uint64_t>(i) < pageLimit && i < m_bb_mgr_p->BB_TableGetNumPages(); ++i) {
         int blk = 0;
         int page = 0;
         m_bb_mgr_p->BB_TableQueryPage(i, blk, page);
@@ -393,8 +393,8 @@ void StdNand::ScanPageCheck() {
     const std::uint32_t dies = DieCountFromFlags();
     for (std::uint32_t d = 0; d < dies && go; ++d) {
         SwitchToDie(d, nullptr);
-        for (std::uint32_t blk = m_pDieInfo[d].first_block;
-             blk <= m_pDieInfo[d].last_block && go; ++blk) {
+        for (std::uint32_t blk = m_pDieInfo[d].first_block; blk <= m_pDieInfo[d].last_block && go;
+             ++blk) {
             if ((m_pDevParms->layout_flags & (1u << 1)) && found > 0) {
                 found = 0;
             } else if (!m_bNoSafetyIDCheck) {
@@ -453,8 +453,10 @@ int StdNand::BadBlockMemUpdate(std::uint8_t* table) {
     bool schemeTable = false;
     if (m_BBDetection != 0) {
         CeSet(PIN_LOW);
-        if (m_BBMarkStyle == BBMARK_TABLE) ScanTable();
-        else if (m_BBMarkStyle == BBMARK_PAGECHECK) ScanPageCheck();
+        if (m_BBMarkStyle == BBMARK_TABLE)
+            ScanTable();
+        else if (m_BBMarkStyle == BBMARK_PAGECHECK)
+            ScanPageCheck();
         if (m_BBMarkStyle != BBMARK_DEFAULT) {
             const std::uint8_t active = ActiveMask();
             if (active == 0) {
@@ -485,8 +487,8 @@ int StdNand::BadBlockMemUpdate(std::uint8_t* table) {
 bool StdNand::ReadFactoryMarks(std::uint8_t* table, bool& stopped) {
     const std::uint16_t* schemeDesc = SchemeMarkDescriptor();
     const bool smallPage16 = (m_DataWidth == 16) && (m_MainWords < 1024);
-    const std::uint16_t* desc = schemeDesc ? schemeDesc
-                                           : (smallPage16 ? DefaultBBmark16BitSmallPage() : nullptr);
+    const std::uint16_t* desc =
+        schemeDesc ? schemeDesc : (smallPage16 ? DefaultBBmark16BitSmallPage() : nullptr);
     const bool twoByte = TwoByteRead();
     const bool zeroIsBad = (m_pDevParms->layout_flags & (1u << 7)) != 0;
     std::uint32_t column = schemeDesc ? 0 : m_BadBlkmarkOffset;
@@ -559,10 +561,11 @@ bool StdNand::ReadFactoryMarks(std::uint8_t* table, bool& stopped) {
                         std::uint16_t value = m_pDutDataReg[n].get();
                         if (m_DataWidth == 8) value &= 0xFF;
                         if (value != 0) {
-                            dbgprintf("StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d "
-                                      "on DUT%d\n",
-                                      static_cast<unsigned>(value), static_cast<int>(blk),
-                                      static_cast<int>(page), n + 1);
+                            dbgprintf(
+                                "StdNand::BadBlockMemUpdate(): read 0x%X on blk %d, page %d "
+                                "on DUT%d\n",
+                                static_cast<unsigned>(value), static_cast<int>(blk),
+                                static_cast<int>(page), n + 1);
                             ++found;
                         }
                     }
@@ -628,8 +631,10 @@ std::uint8_t StdNand::SpecialBBmarkCompare(const std::uint16_t* desc) {
         if (code >= 1 && code <= 6) CmpMask().set(CodeMask(code));
         const std::uint8_t value = static_cast<std::uint8_t>(GangRead() & 0x0F);
         if (code < 1 || code > 6) continue;
-        if (code & 1) r = static_cast<std::uint8_t>(r & value);
-        else r = static_cast<std::uint8_t>(r | value);
+        if (code & 1)
+            r = static_cast<std::uint8_t>(r & value);
+        else
+            r = static_cast<std::uint8_t>(r | value);
         if (inverted) {
             std::uint8_t inUse = 0;
             for (int n = 0; n < kSockets; ++n)
@@ -704,12 +709,27 @@ void StdNand::CheckImageBadBlkmark(std::uint32_t words, std::uint8_t* const* dat
             const std::uint8_t low = (wordBytes == 1) ? first : static_cast<std::uint8_t>(word);
             const std::uint16_t erasedWord = (wordBytes == 1) ? 0xFF : 0xFFFF;
             switch (code) {
-                case 1: if (word == erasedWord) decided = true; break;
-                case 2: sawOr = true; if (word != erasedWord) decided = bad = true; break;
-                case 3: if (low == 0xFF) decided = true; break;
-                case 5: if (first == 0xFF) decided = true; break;
-                case 4: sawOr = true; if (low != 0xFF) decided = bad = true; break;
-                case 6: sawOr = true; if (first != 0xFF) decided = bad = true; break;
+                case 1:
+                    if (word == erasedWord) decided = true;
+                    break;
+                case 2:
+                    sawOr = true;
+                    if (word != erasedWord) decided = bad = true;
+                    break;
+                case 3:
+                    if (low == 0xFF) decided = true;
+                    break;
+                case 5:
+                    if (first == 0xFF) decided = true;
+                    break;
+                case 4:
+                    sawOr = true;
+                    if (low != 0xFF) decided = bad = true;
+                    break;
+                case 6:
+                    sawOr = true;
+                    if (first != 0xFF) decided = bad = true;
+                    break;
                 default: break;
             }
             if (decided) break;

@@ -32,7 +32,9 @@ int BitCount(std::uint32_t v) {
 
 }  // namespace
 
-void StdNand::ResetFreePageMarker() { s_FreePageMarker = 0; }
+void StdNand::ResetFreePageMarker() {
+    s_FreePageMarker = 0;
+}
 
 std::uint32_t GetNum512bPages(int bytes) {
     return static_cast<std::uint32_t>(bytes / 512 + ((bytes % 512) ? 1 : 0));
@@ -157,7 +159,8 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
 int StdNand::RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end,
                        const BlockLoop& loop, int result) {
     const std::uint32_t dies = DieCountFromFlags();
-    const std::uint32_t offset = loop.addDieStartOffset ? static_cast<std::uint32_t>(m_DieStartOffset) : 0u;
+    const std::uint32_t offset =
+        loop.addDieStartOffset ? static_cast<std::uint32_t>(m_DieStartOffset) : 0u;
     for (std::uint32_t b = start; b < end && result == 0; ++b) {
         if (loop.stopCheckFirst && m_flashapi_p->SysEvtChk() != 0) return 1;
         if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM, b + offset)) continue;
@@ -191,7 +194,8 @@ bool StdNand::FetchPage(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t p
     pd.mask = static_cast<std::uint8_t>(CheckDutlife(pd.mode, pd.data) & 0x0F);
     if (pd.mask == 0) return false;
     if (checkMarks && m_bCheckImageBBMark && !m_bImageBBMarkChecked && IsMarkPage(block, page))
-        CheckImageBadBlkmark(pd.words, pd.data, pd.mode, block, page, ImageMarkDescriptor(pd.words));
+        CheckImageBadBlkmark(pd.words, pd.data, pd.mode, block, page,
+                             ImageMarkDescriptor(pd.words));
     return true;
 }
 
@@ -226,8 +230,10 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint
         if (BlkAddSet(0x80, false, block, phys, p, m_pDevParms->prog_timeout, false) != 0) {
             result = 2;
         } else {
-            if (pd.mode == BadBlockMgr::DATA_COMMON) PageProgramGang(pd.data[0], pd.words);
-            else if (pd.mode == BadBlockMgr::DATA_PER_DUT) PageProgramSet(pd.data, pd.words);
+            if (pd.mode == BadBlockMgr::DATA_COMMON)
+                PageProgramGang(pd.data[0], pd.words);
+            else if (pd.mode == BadBlockMgr::DATA_PER_DUT)
+                PageProgramSet(pd.data, pd.words);
             CommandCycle(0x10);
             Pause(10);
             NoteProgrammed(block, p, false);
@@ -269,8 +275,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint3
                 CommandCycle(0x10);
                 Pause(10);
                 NoteProgrammed(block, p, false);
-                if (BusyWait(static_cast<int>(m_pDevParms->prog_timeout),
-                             AlgorithmTypes::PROGRAM, DeviceAddrCompute(block, p), true) != 0)
+                if (BusyWait(static_cast<int>(m_pDevParms->prog_timeout), AlgorithmTypes::PROGRAM,
+                             DeviceAddrCompute(block, p), true) != 0)
                     result = 2;
                 m_pNandHw->SM_SetSwitchMask(2, 1);
             }
@@ -325,8 +331,7 @@ int StdNand::ProgStatusCheck() {
     CmpData().set(expected);
     CmpMask().set(static_cast<std::uint16_t>(~(m_ReadyBit | 0x81)));
     const std::uint8_t failed = StatusPoll();
-    if (failed != 0 &&
-        MisCompare(AlgorithmTypes::PROGRAM, failed, 0, CmpData().get()) == 0)
+    if (failed != 0 && MisCompare(AlgorithmTypes::PROGRAM, failed, 0, CmpData().get()) == 0)
         return 6;
     return 0;
 }
@@ -430,7 +435,8 @@ int StdNand::CheckPageFree(const std::uint8_t* data, std::uint32_t block, std::u
     for (std::uint32_t i = 0; i < bytes; ++i)
         if (data[i] != 0xFF) return 1;
     const std::uint32_t i = block * m_PagesPerBlock + page;
-    m_pPageFreeStatus[i / 8u] = static_cast<std::uint8_t>(m_pPageFreeStatus[i / 8u] | (1u << (i % 8u)));
+    m_pPageFreeStatus[i / 8u] =
+        static_cast<std::uint8_t>(m_pPageFreeStatus[i / 8u] | (1u << (i % 8u)));
     return 1;
 }
 
@@ -523,9 +529,12 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint3
         if (!FetchPage(ipi, block, p, pd, false)) continue;
         if (pd.mask != 0x0F) SetDutsState(pd.mask);
         const std::uint32_t n = pd.words > spare ? pd.words - spare : 0;
-        if (ReadPageCommand(block, phys, p, maskIrq, true) != 0) result = 2;
-        else if (pd.mode == BadBlockMgr::DATA_COMMON) result = PageVerifyGang(block, p, pd.data[0], n);
-        else if (pd.mode == BadBlockMgr::DATA_PER_DUT) result = PageVerifySet(block, p, pd.data, n);
+        if (ReadPageCommand(block, phys, p, maskIrq, true) != 0)
+            result = 2;
+        else if (pd.mode == BadBlockMgr::DATA_COMMON)
+            result = PageVerifyGang(block, p, pd.data[0], n);
+        else if (pd.mode == BadBlockMgr::DATA_PER_DUT)
+            result = PageVerifySet(block, p, pd.data, n);
         if (pd.mask != 0x0F) SetDutsState(0xFF);
     }
     if ((m_pDevParms->ctrl_flags & (1u << 4)) && ResetDie() != 0) result = 11;
@@ -692,28 +701,32 @@ std::uint16_t StdNand::ProcessVerifyBitFail(std::uint32_t block, std::uint32_t p
         } else {
             mask = static_cast<std::uint16_t>(mask | (1u << s));
             if (!pagePass)
-                EvtLog("Verify blk %d page %d - fail Skt%d (%d bit-errors) - PageErrorBitsAllowed "
-                       "%d\n",
-                       static_cast<int>(block), static_cast<int>(page), skt,
-                       static_cast<int>(n[s]), static_cast<int>(m_PageErrBitsSetting));
+                EvtLog(
+                    "Verify blk %d page %d - fail Skt%d (%d bit-errors) - PageErrorBitsAllowed "
+                    "%d\n",
+                    static_cast<int>(block), static_cast<int>(page), skt, static_cast<int>(n[s]),
+                    static_cast<int>(m_PageErrBitsSetting));
             if (!blockPass)
-                EvtLog("Verify blk %d page %d - fail Skt%d (%d bit-errors) - "
-                       "m_pdwErrorBitsAllowLeftInBlock left #%d\n",
-                       static_cast<int>(block), static_cast<int>(page), skt,
-                       static_cast<int>(n[s]), static_cast<int>(m_pdwErrorBitsAllowLeftInBlock[s]));
+                EvtLog(
+                    "Verify blk %d page %d - fail Skt%d (%d bit-errors) - "
+                    "m_pdwErrorBitsAllowLeftInBlock left #%d\n",
+                    static_cast<int>(block), static_cast<int>(page), skt, static_cast<int>(n[s]),
+                    static_cast<int>(m_pdwErrorBitsAllowLeftInBlock[s]));
             if (!chipPass)
-                EvtLog("Verify blk %d page %d - fail Skt%d (%d bit-errors) - "
-                       "m_pErrorBitsAllowLeftPerChip left #%d\n",
-                       static_cast<int>(block), static_cast<int>(page), skt,
-                       static_cast<int>(n[s]), static_cast<int>(m_pErrorBitsAllowLeftPerChip[s]));
+                EvtLog(
+                    "Verify blk %d page %d - fail Skt%d (%d bit-errors) - "
+                    "m_pErrorBitsAllowLeftPerChip left #%d\n",
+                    static_cast<int>(block), static_cast<int>(page), skt, static_cast<int>(n[s]),
+                    static_cast<int>(m_pErrorBitsAllowLeftPerChip[s]));
         }
         if (m_pdwErrorBitsAllowLeftInBlock[s] >= n[s]) {
             m_pdwErrorBitsAllowLeftInBlock[s] -= n[s];
         } else {
-            EvtLog("Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left "
-                   "allowed in this block)\n",
-                   static_cast<int>(block), static_cast<int>(page), skt, static_cast<int>(n[s]),
-                   static_cast<int>(m_pdwErrorBitsAllowLeftInBlock[s]));
+            EvtLog(
+                "Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left "
+                "allowed in this block)\n",
+                static_cast<int>(block), static_cast<int>(page), skt, static_cast<int>(n[s]),
+                static_cast<int>(m_pdwErrorBitsAllowLeftInBlock[s]));
             m_pdwErrorBitsAllowLeftInBlock[s] = 0;
         }
         m_pErrorBitsAllowLeftPerChip[s] -= static_cast<std::int32_t>(n[s]);
@@ -727,10 +740,11 @@ std::uint16_t StdNand::ProcessVerifyBitFail(std::uint32_t block, std::uint32_t p
             for (std::uint32_t k = 0; k < sectorCount && k < 16; ++k) {
                 if (sectors[k][s] > perSector) {
                     mask = static_cast<std::uint16_t>(mask | (1u << s));
-                    EvtLog("Verify blk %d page %d sector %d - fail Skt%d (%d bit-errors)- "
-                           "ErrBitsAllowedPerSector %d\n",
-                           static_cast<int>(block), static_cast<int>(page), static_cast<int>(k),
-                           4 - s, static_cast<int>(sectors[k][s]), static_cast<int>(perSector));
+                    EvtLog(
+                        "Verify blk %d page %d sector %d - fail Skt%d (%d bit-errors)- "
+                        "ErrBitsAllowedPerSector %d\n",
+                        static_cast<int>(block), static_cast<int>(page), static_cast<int>(k), 4 - s,
+                        static_cast<int>(sectors[k][s]), static_cast<int>(perSector));
                     break;
                 }
             }
@@ -765,8 +779,8 @@ int StdNand::PageVerifyGang(std::uint32_t block, std::uint32_t page, std::uint8_
                 if (!(m & (1u << s))) continue;
                 const std::uint16_t got = m_pDutDataReg[s].get();
                 const int before = counts[s];
-                counts[s] += BitCount(static_cast<std::uint32_t>((got ^ expected) & bitsMask &
-                                                                 static_cast<std::uint16_t>(~ignored)));
+                counts[s] += BitCount(static_cast<std::uint32_t>(
+                    (got ^ expected) & bitsMask & static_cast<std::uint16_t>(~ignored)));
                 if (before <= static_cast<int>(m_PageErrBitsAllowed) &&
                     counts[s] > static_cast<int>(m_PageErrBitsAllowed))
                     failPos[s] = w;
@@ -780,10 +794,11 @@ int StdNand::PageVerifyGang(std::uint32_t block, std::uint32_t page, std::uint8_
     if (m_PageErrBitsAllowed != 0) {
         for (int s = 0; s < kSockets; ++s)
             if (mask & (1u << s))
-                EvtLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, "
-                       "page=#%d\n",
-                       s, counts[s], static_cast<int>(failPos[s]), static_cast<int>(block),
-                       static_cast<int>(page));
+                EvtLog(
+                    "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, "
+                    "page=#%d\n",
+                    s, counts[s], static_cast<int>(failPos[s]), static_cast<int>(block),
+                    static_cast<int>(page));
     }
     return stop ? 11 : 0;
 }
@@ -814,10 +829,10 @@ int StdNand::PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t
             if (!(m & (1u << s)) || data[s] == nullptr) continue;
             counts[s] += BitCount(
                 static_cast<std::uint32_t>((m_pDutDataReg[s].get() ^ expected[s]) & bitsMask));
-            if (!over[s] && (static_cast<std::uint32_t>(counts[s]) > m_PageErrBitsAllowed ||
-                             static_cast<std::uint32_t>(counts[s]) >
-                                 m_pdwErrorBitsAllowLeftInBlock[s] ||
-                             counts[s] > m_pErrorBitsAllowLeftPerChip[s])) {
+            if (!over[s] &&
+                (static_cast<std::uint32_t>(counts[s]) > m_PageErrBitsAllowed ||
+                 static_cast<std::uint32_t>(counts[s]) > m_pdwErrorBitsAllowLeftInBlock[s] ||
+                 counts[s] > m_pErrorBitsAllowLeftPerChip[s])) {
                 over[s] = true;
                 failPos[s] = w;
             }

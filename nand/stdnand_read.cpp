@@ -64,8 +64,10 @@ int StdNand::Read(ImagePageInfo& ipi) {
                 api->SktModeSet(2);
                 for (std::uint32_t w = 0; w < words; ++w) {
                     const std::uint16_t v = single.get();
-                    if (m_DataWidth == 8) target[w] = static_cast<std::uint8_t>(v);
-                    else std::memcpy(target + 2u * w, &v, 2);
+                    if (m_DataWidth == 8)
+                        target[w] = static_cast<std::uint8_t>(v);
+                    else
+                        std::memcpy(target + 2u * w, &v, 2);
                 }
             }
         }
@@ -285,7 +287,8 @@ void StdNand::HFTopUp(HFRun& run) {
 void StdNand::HFCheckLevels(const HFRun& run) {
     if (run.fill != run.required) {
         if (run.scratch != nullptr) m_flashapi_p->Free(run.scratch);
-        Throw(EXC_ASSERT, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+        Throw(EXC_ASSERT, __LINE__,
+              "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
     }
 }
 
@@ -299,7 +302,8 @@ int StdNand::HFCollect(HFRun& run, std::uint32_t block, std::uint32_t page, cons
     const std::uint8_t sockets = static_cast<std::uint8_t>((m | (m >> 4)) & 0x0F);
     if (sockets == 0) return 0;
     dbgprintf(line, static_cast<int>(block), static_cast<int>(page));
-    const bool goOn = m_flashapi_p->SktFailReport(run.op, sockets, DeviceAddrCompute(block, page), 0);
+    const bool goOn =
+        m_flashapi_p->SktFailReport(run.op, sockets, DeviceAddrCompute(block, page), 0);
     if (goOn) return 0;
     if (run.firstPass) {
         run.firstPassFailed = true;
@@ -313,9 +317,18 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
     run.op = op;
     const char* name;
     switch (op) {
-        case AlgorithmTypes::PROGRAM: run.failCode = 6; name = "Program"; break;
-        case AlgorithmTypes::VERIFY: run.failCode = 11; name = "Verify "; break;
-        case AlgorithmTypes::BLANKCHECK: run.failCode = 11; name = "Blank  "; break;
+        case AlgorithmTypes::PROGRAM:
+            run.failCode = 6;
+            name = "Program";
+            break;
+        case AlgorithmTypes::VERIFY:
+            run.failCode = 11;
+            name = "Verify ";
+            break;
+        case AlgorithmTypes::BLANKCHECK:
+            run.failCode = 11;
+            name = "Blank  ";
+            break;
         default: Throw(EXC_ASSERT, __LINE__, nullptr);
     }
     FlashProgAPI* api = m_flashapi_p;
@@ -327,7 +340,8 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
 
     const std::uint64_t imageOffset =
         (static_cast<std::uint64_t>(ipi.image_offset_hi) << 32) | ipi.image_offset;
-    const std::uint64_t field = (static_cast<std::uint64_t>(ipi.stream_pos_hi) << 32) | ipi.stream_pos_lo;
+    const std::uint64_t field =
+        (static_cast<std::uint64_t>(ipi.stream_pos_hi) << 32) | ipi.stream_pos_lo;
     const std::uint64_t streamPos = (field == ~0ull) ? imageOffset : field;
     run.firstPass = streamPos != m_HFStreamPos;
     int unused = 0;
@@ -452,7 +466,8 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
                 half = !half;
             }
             if (pending && result == 0)
-                result = HFCollect(run, b, pendingPage, "Final Prog/Verify fail @ blk %d, page %d\n");
+                result =
+                    HFCollect(run, b, pendingPage, "Final Prog/Verify fail @ blk %d, page %d\n");
             else if (pending)
                 m_pNandHw->SM_VerData_GetResult();
             // A block left early (failure answered with stop) has not streamed all its pages.
@@ -518,7 +533,8 @@ std::uint8_t* StdNand::OtpImagePosition(const ImagePageInfo& ipi, std::uint32_t 
     const std::uint64_t windowStart = SectorStart(ipi.start_blk, windowSize);
     const std::uint32_t wordBytes = m_DataWidth / 8u;
     if (size == 0) return ipi.data_begin_p;
-    if (start < windowStart || ipi.data_begin_p == nullptr) Throw(EXC_ADDR_RANGE, __LINE__, nullptr);
+    if (start < windowStart || ipi.data_begin_p == nullptr)
+        Throw(EXC_ADDR_RANGE, __LINE__, nullptr);
     const std::uint64_t offset = (start - windowStart) * wordBytes;
     const std::uint64_t windowBytes =
         static_cast<std::uint64_t>(ipi.data_end_p - ipi.data_begin_p) + 1u;
@@ -606,8 +622,10 @@ int StdNand::OtpRun(ImagePageInfo* ipi, OtpOp op) {
             if (op == OtpOp::Read) {
                 for (std::uint32_t w = 0; w < size; ++w) {
                     const std::uint16_t v = single.get();
-                    if (m_DataWidth == 8) image[w] = static_cast<std::uint8_t>(v);
-                    else std::memcpy(image + 2u * w, &v, 2);
+                    if (m_DataWidth == 8)
+                        image[w] = static_cast<std::uint8_t>(v);
+                    else
+                        std::memcpy(image + 2u * w, &v, 2);
                 }
                 continue;
             }
@@ -631,9 +649,15 @@ int StdNand::OtpRun(ImagePageInfo* ipi, OtpOp op) {
     return result;
 }
 
-int StdNand::ProgramOTP(ImagePageInfo& ipi) { return OtpRun(&ipi, OtpOp::Program); }
-int StdNand::VerifyOTP(ImagePageInfo& ipi) { return OtpRun(&ipi, OtpOp::Verify); }
-int StdNand::ReadOTP(ImagePageInfo& ipi) { return OtpRun(&ipi, OtpOp::Read); }
+int StdNand::ProgramOTP(ImagePageInfo& ipi) {
+    return OtpRun(&ipi, OtpOp::Program);
+}
+int StdNand::VerifyOTP(ImagePageInfo& ipi) {
+    return OtpRun(&ipi, OtpOp::Verify);
+}
+int StdNand::ReadOTP(ImagePageInfo& ipi) {
+    return OtpRun(&ipi, OtpOp::Read);
+}
 
 int StdNand::BlankCheckOTP() {
     if (m_pOtpInfo == nullptr || m_pOtpInfo->count <= 0) return 0;

@@ -35,8 +35,8 @@ struct StdNandParamsPins {
     PIN_NAME_E pin_ale;
     PIN_NAME_E pin_cle;
     PIN_NAME_E pin_ce;
-    PIN_NAME_E pin_se;               // 0 = none
-    const char* bb_setting_name;     // NULL = "Bad block handling type"
+    PIN_NAME_E pin_se;            // 0 = none
+    const char* bb_setting_name;  // NULL = "Bad block handling type"
     std::uint32_t die_start_offset;
     std::uint8_t unread;
     std::uint8_t wait_states;
@@ -51,14 +51,14 @@ struct NAND_OTP_SECTOR {
 };
 
 struct NAND_OTP_Info {
-    std::int32_t count;               // OTP sectors; 0 or less: no OTP work
-    std::uint8_t entry_len;           // at most 14
+    std::int32_t count;      // OTP sectors; 0 or less: no OTP work
+    std::uint8_t entry_len;  // at most 14
     std::uint8_t entry_cmd[14];
-    std::uint8_t flags;               // bit 0 read confirm, bit 1 program confirm
+    std::uint8_t flags;  // bit 0 read confirm, bit 1 program confirm
     std::uint8_t read_confirm_cmd;
     std::uint8_t prog_confirm_cmd;
     std::uint8_t reserved[14];
-    const NAND_OTP_SECTOR* sectors;   // `count` entries
+    const NAND_OTP_SECTOR* sectors;  // `count` entries
 };
 
 struct NandDieInfo {

@@ -18,7 +18,6 @@ const BBMgr_ModeTable::Layout& BBMgr_MODE4::TableLayout() const {
 BBMgr_MODE4::~BBMgr_MODE4() { dbgprintf("BBMgr_MODE4: dtor\n"); }
 
 std::uint32_t BBMgr_MODE4::NumBlocksProgGet() {
-    const std::uint32_t cap = Cap();
-    const std::uint32_t n = m_img_blocks < cap ? m_img_blocks : cap;
+    const std::uint32_t n = ImageBlocksPlaced();
     return m_dev_blocks_offset == 0 ? n + 1u : n;
 }

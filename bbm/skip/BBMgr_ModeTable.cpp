@@ -29,10 +29,7 @@ void BBMgr_ModeTable::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]
         BlockNumTranslate(blk + m_dev_blocks_offset + 1u, phys, 0);
 }
 
-std::uint32_t BBMgr_ModeTable::NumBlocksReadGet() {
-    const std::uint32_t cap = Cap();
-    return m_img_blocks < cap ? m_img_blocks : cap;
-}
+std::uint32_t BBMgr_ModeTable::NumBlocksReadGet() { return ImageBlocksPlaced(); }
 
 void BBMgr_ModeTable::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
                                   std::uint8_t* data[4], ImagePageInfo& ipi) {

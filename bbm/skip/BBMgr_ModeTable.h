@@ -57,6 +57,11 @@ public:
 protected:
     // D - offset - B, unsigned.
     std::uint32_t Cap() const { return m_dev_blocks - m_dev_blocks_offset - m_blk_bad_max; }
+    // min(image blocks, cap): the image blocks that are placed.
+    std::uint32_t ImageBlocksPlaced() const {
+        const std::uint32_t cap = Cap();
+        return m_img_blocks < cap ? m_img_blocks : cap;
+    }
     bool IsTableBlock(std::uint32_t blk) {
         return m_dev_blocks_offset == 0 && blk == NumBlocksProgGet() - 1u;
     }

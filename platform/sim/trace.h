@@ -44,7 +44,7 @@ public:
     using BusHook = std::function<void(const TraceRecord&)>;
     void setBusHook(BusHook h) { busHook_ = std::move(h); }
 
-    // Keeps at most this many records (oldest dropped first); 0 = unlimited.
+    // Keeps at most this many records (the oldest half is dropped when full); 0 = unlimited.
     void setLimit(std::size_t n) { limit_ = n; }
 
     void cycle(std::uint64_t ns, TraceKind k, int socket, int die, std::uint32_t value);
@@ -61,7 +61,7 @@ private:
     void push(TraceRecord r);
     bool cycles_ = false;
     bool bus_ = false;
-    std::size_t limit_ = 0;
+    std::size_t limit_ = 1u << 20;
     BusHook busHook_;
     std::vector<TraceRecord> recs_;
 };

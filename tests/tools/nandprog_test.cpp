@@ -5,7 +5,9 @@
 
 #ifndef NANDPROG_PATH
 
-TEST(Nandprog, NotBuilt) { GTEST_SKIP() << "nandprog is not built (native build with its packages only)"; }
+TEST(Nandprog, NotBuilt) {
+    GTEST_SKIP() << "nandprog is not built (native build with its packages only)";
+}
 
 #else
 
@@ -90,8 +92,9 @@ protected:
 
     // image.bin of the small device's page layout.
     void makeImage(std::uint32_t blocks = kImageBlocks, const std::string& geometry = "--pages 8") {
-        Outcome r = run("image.bin --blocks " + std::to_string(blocks) + " " + geometry + " --seed 5",
-                    NANDPROG_MKIMAGE_PATH);
+        Outcome r =
+            run("image.bin --blocks " + std::to_string(blocks) + " " + geometry + " --seed 5",
+                NANDPROG_MKIMAGE_PATH);
         ASSERT_EQ(r.exit, 0) << r.err;
         image_ = ReadBytes(dir_ / "image.bin");
     }
@@ -112,7 +115,8 @@ protected:
     std::vector<std::uint8_t> image_;
 };
 
-std::string JobText(const std::string& sockets, const std::string& operations = "\"Program\", \"Verify\"") {
+std::string JobText(const std::string& sockets,
+                    const std::string& operations = "\"Program\", \"Verify\"") {
     return std::string("image = \"image.bin\"\noperations = [") + operations + "]\n" + kDevice +
            "[settings]\n\"Bad block handling type\" = 1\n" + sockets;
 }
@@ -126,17 +130,19 @@ std::vector<std::int64_t> SkipMap(const std::vector<std::uint32_t>& bad, std::ui
 }
 
 bool PageEquals(const std::vector<std::uint8_t>& dump, std::uint32_t physBlock,
-                const std::vector<std::uint8_t>& image, std::uint32_t logBlock, std::uint32_t page) {
+                const std::vector<std::uint8_t>& image, std::uint32_t logBlock,
+                std::uint32_t page) {
     const std::size_t d = std::size_t{physBlock} * kBlockBytes + std::size_t{page} * kPageBytes;
     const std::size_t i = std::size_t{logBlock} * kBlockBytes + std::size_t{page} * kPageBytes;
     if (d + kPageBytes > dump.size() || i + kPageBytes > image.size()) return false;
-    return std::equal(dump.begin() + static_cast<long>(d), dump.begin() + static_cast<long>(d + kPageBytes),
+    return std::equal(dump.begin() + static_cast<long>(d),
+                      dump.begin() + static_cast<long>(d + kPageBytes),
                       image.begin() + static_cast<long>(i));
 }
 
 TEST_F(Nandprog, SkipOnFourSocketsPutsTheImageOnEachSocketsGoodBlocks) {
     makeImage();
-    const std::map<unsigned, std::vector<std::uint32_t>> bad = {
+    const std::map<unsigned, std::vector<std::uint32_t> > bad = {
         {1, {2}}, {2, {3, 7}}, {3, {}}, {4, {1, 2, 5}}};
     std::string sockets;
     for (const auto& [n, blocks] : bad) {
@@ -156,12 +162,13 @@ TEST_F(Nandprog, SkipOnFourSocketsPutsTheImageOnEachSocketsGoodBlocks) {
         SCOPED_TRACE("socket " + std::to_string(n));
         const json& s = socket(rep, n);
         EXPECT_EQ(s["result"], "pass");
-        EXPECT_EQ(s["bad_blocks"].get<std::vector<std::uint32_t>>(), blocks);
+        EXPECT_EQ(s["bad_blocks"].get<std::vector<std::uint32_t> >(), blocks);
         const std::vector<std::int64_t> map = SkipMap(blocks, kImageBlocks);
-        ASSERT_EQ(s["block_map"].get<std::vector<std::int64_t>>(), map);
+        ASSERT_EQ(s["block_map"].get<std::vector<std::int64_t> >(), map);
 
         const std::vector<std::uint8_t> d = dump(n);
-        ASSERT_EQ(d.size(), std::size_t{kBlocks} * kBlockBytes) << "the whole device, page plus spare";
+        ASSERT_EQ(d.size(), std::size_t{kBlocks} * kBlockBytes)
+            << "the whole device, page plus spare";
         for (std::uint32_t l = 0; l < kImageBlocks; ++l)
             for (std::uint32_t p = 0; p < kPages; ++p)
                 ASSERT_TRUE(PageEquals(d, static_cast<std::uint32_t>(map[l]), image_, l, p))
@@ -171,9 +178,9 @@ TEST_F(Nandprog, SkipOnFourSocketsPutsTheImageOnEachSocketsGoodBlocks) {
                 EXPECT_EQ(d[std::size_t{b} * kBlockBytes + p * kPageBytes + 2048], 0x00)
                     << "bad block " << b << " page " << p;
         const std::size_t past = static_cast<std::size_t>(map.back() + 1) * kBlockBytes;
-        EXPECT_TRUE(std::all_of(d.begin() + static_cast<long>(past), d.end(),
-                                [](std::uint8_t v) { return v == 0xFF; }))
-            << "blocks after the image stay erased";
+        EXPECT_TRUE(std::all_of(d.begin() + static_cast<long>(past), d.end(), [](std::uint8_t v) {
+            return v == 0xFF;
+        })) << "blocks after the image stay erased";
     }
 
     const std::string log = ReadText(dir_ / "out" / "eventlog.txt");
@@ -229,6 +236,81 @@ socket = 4
     EXPECT_NE(r.out.find("socket 2: FAIL"), std::string::npos) << r.out;
 }
 
+TEST_F(Nandprog, FailureAtPowerUpIsReportedUnderPowerUpAndTheOtherSocketsGoOn) {
+    makeImage();
+    writeJob(JobText(R"(
+[[sockets]]
+socket = 1
+faults = [{ kind = "wrong_id", index = 1, value = 0x11 }]
+[[sockets]]
+socket = 4
+)"));
+    Outcome r = run("run job.toml -o out --dump=0-11");
+    ASSERT_EQ(r.exit, 1) << r.out << r.err;
+    json rep = report();
+    const json& bad = socket(rep, 1);
+    EXPECT_EQ(bad["result"], "fail");
+    ASSERT_FALSE(bad["failures"].empty());
+    EXPECT_EQ(bad["failures"][0]["operation"], "IDCheck");
+    EXPECT_EQ(bad["failures"][0]["during"], "PowerUp");
+    EXPECT_EQ(bad["failures"][0]["value"], 0xAC) << "the expected device ID";
+    EXPECT_EQ(socket(rep, 4)["result"], "pass");
+    const std::vector<std::uint8_t> d = dump(4);
+    for (std::uint32_t l = 0; l < kImageBlocks; ++l)
+        ASSERT_TRUE(PageEquals(d, l, image_, l, kPages - 1)) << "block " << l;
+}
+
+TEST_F(Nandprog, OtpDataAfterTheDevicesBlocksReachesTheOtpSectors) {
+    makeImage(kBlocks);
+    {
+        std::ofstream f(dir_ / "image.bin", std::ios::binary | std::ios::app);
+        const std::string otp(2 * 512, '\x5A');  // two OTP sectors of 512 bytes
+        f << otp;
+    }
+    std::string job = JobText("[[sockets]]\nsocket = 1\n[[sockets]]\nsocket = 4\n",
+                              "\"BlankCheck\", \"Program\", \"Verify\"");
+    job.replace(job.find("max_bad_blocks"), 0, "otp_sectors = 2\n");
+    writeJob(job);
+    Outcome r = run("run job.toml -o out");
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    const std::string debug = ReadText(dir_ / "out" / "debug.txt");
+    for (const char* line : {"ProgramOTP() sector #1", "VerifyOTP() sector #1"})
+        EXPECT_NE(debug.find(line), std::string::npos) << line << "\n" << debug;
+}
+
+struct PathCase {
+    const char* fpga;
+    const char* logged;  // how the module names the FPGA it found
+    const char* debug;   // a debug line of the path taken; "" = not checked
+};
+
+class FpgaKinds : public Nandprog, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(FpgaKinds, ProgramAndVerifyPassOnEachBusPath) {
+    makeImage();
+    writeJob(std::string("fpga = \"") + GetParam().fpga + "\"\n" +
+             JobText("[[sockets]]\nsocket = 2\nbad_blocks = [4]\n[[sockets]]\nsocket = 3\n"));
+    Outcome r = run("run job.toml -o out --dump=0-12");
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(report()["fpga"], GetParam().fpga);
+    const std::string log = ReadText(dir_ / "out" / "eventlog.txt");
+    EXPECT_NE(log.find(GetParam().logged), std::string::npos) << log;
+    const std::string debug = ReadText(dir_ / "out" / "debug.txt");
+    EXPECT_NE(debug.find(GetParam().debug), std::string::npos) << "requests carry the path's mode";
+    const std::vector<std::uint8_t> d = dump(2);
+    const std::vector<std::int64_t> map = SkipMap({4}, kImageBlocks);
+    for (std::uint32_t l = 0; l < kImageBlocks; ++l)
+        ASSERT_TRUE(PageEquals(d, static_cast<std::uint32_t>(map[l]), image_, l, 3))
+            << "block " << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FpgaKinds,
+                         ::testing::Values(PathCase{"plain", "Using standard FPGA", ""},
+                                           PathCase{"engine", "Using Nand accelerated FPGA", ""},
+                                           PathCase{"hyperfeed", "Using Nand-HF FPGA",
+                                                    "Program_HF()"}),
+                         [](const auto& info) { return std::string(info.param.fpga); });
+
 struct BadJob {
     const char* name;
     std::string text;
@@ -252,19 +334,23 @@ const std::string kOneSocket = "[[sockets]]\nsocket = 1\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadJobFile,
     ::testing::Values(
-        BadJob{"NoImage", std::string("operations = [\"Program\"]\n") + kOneSocket, "image: missing"},
-        BadJob{"ImageFileMissing", "image = \"absent.bin\"\noperations = [\"Program\"]\n" + kOneSocket,
-               "absent.bin"},
+        BadJob{"NoImage", std::string("operations = [\"Program\"]\n") + kOneSocket,
+               "image: missing"},
+        BadJob{"ImageFileMissing",
+               "image = \"absent.bin\"\noperations = [\"Program\"]\n" + kOneSocket, "absent.bin"},
         BadJob{"ImageTooLarge",
                "image = \"image.bin\"\noperations = [\"Program\"]\n[device]\nblocks = 8\n"
-               "pages_per_block = 8\nmain_bytes = 2048\nspare_bytes = 64\n" + kOneSocket,
+               "pages_per_block = 8\nmain_bytes = 2048\nspare_bytes = 64\n" +
+                   kOneSocket,
                "more than the device"},
         BadJob{"UnknownOperation", JobText(kOneSocket, "\"Program\", \"Verfy\""), "operations[1]"},
         BadJob{"SocketOutOfRange", JobText("[[sockets]]\nsocket = 5\n"), "sockets[0].socket"},
         BadJob{"SocketTwice", JobText(kOneSocket + kOneSocket), "sockets[1].socket"},
         BadJob{"NoSockets", JobText(""), "sockets"},
-        BadJob{"WrongType", "image = \"image.bin\"\noperations = [\"Program\"]\n[device]\nblocks = \"many\"\n" +
-                                kOneSocket, "device.blocks"},
+        BadJob{"WrongType",
+               "image = \"image.bin\"\noperations = [\"Program\"]\n[device]\nblocks = \"many\"\n" +
+                   kOneSocket,
+               "device.blocks"},
         BadJob{"UnknownField", JobText(kOneSocket) + "colour = 3\n", "colour: unknown field"},
         BadJob{"BadBlockBeyondDevice", JobText("[[sockets]]\nsocket = 1\nbad_blocks = [32]\n"),
                "sockets[0].bad_blocks[0]"},
@@ -272,7 +358,8 @@ INSTANTIATE_TEST_SUITE_P(
                "sockets[0].faults[0].kind"},
         BadJob{"SettingNotANumber", JobText(kOneSocket) + "[settings.\"Verify Level\"]\nx = 1\n",
                "settings.\"Verify Level\""},
-        BadJob{"SyntaxError", "image = \"image.bin\"\noperations = [\"Program\"]\nfpga = = 3\n" + kOneSocket,
+        BadJob{"SyntaxError",
+               "image = \"image.bin\"\noperations = [\"Program\"]\nfpga = = 3\n" + kOneSocket,
                "job.toml:3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -298,8 +385,9 @@ TEST_F(Nandprog, CompiledInDeviceIsTheDefault) {
     // One block of the compiled-in device: 64 pages of 2048 + 64 bytes.
     Outcome g = run("image.bin --blocks 1", NANDPROG_MKIMAGE_PATH);
     ASSERT_EQ(g.exit, 0) << g.err;
-    writeJob("image = \"image.bin\"\noperations = [\"Program\", \"Verify\"]\n"
-             "[settings]\n\"Bad block handling type\" = 0\n[[sockets]]\nsocket = 3\n");
+    writeJob(
+        "image = \"image.bin\"\noperations = [\"Program\", \"Verify\"]\n"
+        "[settings]\n\"Bad block handling type\" = 0\n[[sockets]]\nsocket = 3\n");
     Outcome r = run("run job.toml -o out --dump=0-0 -q");
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(r.out.empty()) << "-q: no summary";
@@ -347,14 +435,15 @@ TEST_F(Nandprog, HelpOnEveryCommand) {
 }
 
 TEST_F(Nandprog, ExampleJobRuns) {
-    fs::copy_file(fs::path(NANDPROG_EXAMPLES_DIR) / "four-sockets.toml", dir_ / "four-sockets.toml");
+    fs::copy_file(fs::path(NANDPROG_EXAMPLES_DIR) / "four-sockets.toml",
+                  dir_ / "four-sockets.toml");
     Outcome g = run("image.bin --blocks 16", NANDPROG_MKIMAGE_PATH);
     ASSERT_EQ(g.exit, 0) << g.err;
     Outcome r = run("run four-sockets.toml -o out -q");
     ASSERT_EQ(r.exit, 0) << r.err;
     json rep = report();
     ASSERT_EQ(rep["sockets"].size(), 4u);
-    EXPECT_EQ(socket(rep, 4)["bad_blocks"].get<std::vector<std::uint32_t>>(),
+    EXPECT_EQ(socket(rep, 4)["bad_blocks"].get<std::vector<std::uint32_t> >(),
               (std::vector<std::uint32_t>{1, 9, 14}));
 }
 

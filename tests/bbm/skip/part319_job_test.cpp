@@ -54,7 +54,7 @@ void ProgramJob(bench::SchemeBench& b) {
     ASSERT_EQ(b.harness().verify(4094, 2).rc, 0u) << b.harness().last();
 }
 
-TEST(Part319Job, BothWholeTableBlocksAreWrittenOnEverySocket) {
+TEST(StmBbtJob, BothWholeTableBlocksAreWrittenOnEverySocket) {
     // DUT 1: 4093 and 4095 bad; DUT 2: partition 1 keeps only five good blocks in a row.
     bench::SchemeBench b(Job({{}, {4093, 4095}, {3, 9, 15}, {25}}));
     ProgramJob(b);
@@ -95,7 +95,7 @@ TEST(Part319Job, BothWholeTableBlocksAreWrittenOnEverySocket) {
     EXPECT_EQ(b.powerDown().rc, 0u) << b.harness().last();
 }
 
-TEST(Part319Job, ThreeBadTopBlocksRejectTheSocketWithItsText) {
+TEST(StmBbtJob, ThreeBadTopBlocksRejectTheSocketWithItsText) {
     bench::SchemeBench b(Job({{}, {}, {4092, 4094, 4095}, {}}));
     ASSERT_EQ(b.initialize().rc, 0u);
     b.powerUp();
@@ -107,7 +107,7 @@ TEST(Part319Job, ThreeBadTopBlocksRejectTheSocketWithItsText) {
     EXPECT_TRUE(reported);
 }
 
-TEST(Part319Job, ReprogrammedGangReadsItsTablesBack) {
+TEST(StmBbtJob, ReprogrammedGangReadsItsTablesBack) {
     bench::SchemeBench b(Job({{}, {4095}, {}, {}}));
     ProgramJob(b);
     if (HasFatalFailure()) return;

@@ -91,7 +91,12 @@ const bench::SocketLists kBad = Bad({}, {63}, {5, 62, 63}, {17, 30});
 TEST(SgBench, FirstGenerationTablesOnEachSocketsTopGoodBlocks) {
     for (std::uint32_t ecc : {0u, 1u}) {
         SCOPED_TRACE(testing::Message() << "Hardware ECC " << ecc);
-        SchemeBench b(Job(227, kBad, {{"Hardware ECC", ecc}}));
+        bench::SchemeJob job = Job(227, kBad, {{"Hardware ECC", ecc}});
+        if (ecc == 1) {  // the register path too, not only the engine
+            job.fpgaVersion = 0x0008;
+            job.fpgaRevision = 0;
+        }
+        SchemeBench b(job);
         ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
         EXPECT_TRUE(b.failReports().empty());
         for (unsigned s = 0; s < 4; ++s) {
@@ -137,7 +142,11 @@ TEST(SgBench, PartitionsSkipInsideEachAndAnOverflowFailsOnlyItsSocket) {
         want[bbt0] = bench::kOther;
         want[bbt1] = bench::kOther;
         EXPECT_EQ(b.contents(s), want);
+        const std::uint32_t n = static_cast<std::uint32_t>(bad[s].size());
+        EXPECT_EQ(b.page(s, bbt0, 0), SgHeader(0, n, true));
         EXPECT_EQ(b.page(s, bbt0, 1), SgMap(bad[s], true));
+        EXPECT_EQ(b.page(s, bbt1, 0), SgHeader(1, n, true));
+        EXPECT_EQ(b.page(s, bbt1, 1), SgMap(bad[s], true));
     }
     // The failed socket was left alone.
     for (std::uint32_t blk = 0; blk < 64; ++blk)

@@ -116,15 +116,15 @@ TEST(StTranslate, ImageBlocksSkipBadBlocksAndNeverLandPastTheDevice) {
 
 // Signature page of the ST U-Boot form before the ECC layout.
 Bytes SignatureHead(const char* sig) {
-    Bytes p(sig, sig + 4);
-    p.push_back(0x01);
-    p.insert(p.end(), {0xFF, 0xFF, 0xFF});
-    p.insert(p.end(), 8, 0x10);
-    p.insert(p.end(), 4, 0x20);
+    Bytes p(59, 0xFF);  // bytes 5-7 stay FF, byte 58 is 00
     const std::string text = "STMicroelectronics U-Boot (stm24_0120)";
-    p.insert(p.end(), text.begin(), text.end());
-    p.push_back(0x00);
-    return p;  // 59 bytes
+    for (std::size_t i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(sig[i]);
+    p[4] = 0x01;
+    for (std::size_t i = 8; i < 16; ++i) p[i] = 0x10;
+    for (std::size_t i = 16; i < 20; ++i) p[i] = 0x20;
+    for (std::size_t i = 0; i < text.size(); ++i) p[20 + i] = static_cast<std::uint8_t>(text[i]);
+    p[58] = 0x00;
+    return p;
 }
 
 TEST(StPages, SignaturePagesCarryTheFixedBytesAndTheirEcc) {

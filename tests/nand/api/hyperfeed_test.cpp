@@ -83,6 +83,10 @@ TEST(HyperFeedControl, MultiplexerAndInputSelect) {
         EXPECT_EQ(o.thrown.code, 32u);
         EXPECT_EQ(o.thrown.msg, "assert failed: false");
     }
+    // A refused multiplexer setting still clears the field it was meant for.
+    nand.HF_SetBRAM_Mux(2);
+    ASSERT_TRUE(h.rig.run([&] { nand.HF_SetBRAM_Mux(3); }).threw);
+    EXPECT_EQ(h.ctrl() >> 30, 0u);
 }
 
 TEST(HyperFeedPageRam, CopyWrapsAtTheEndOfTheRam) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/ose/ose_sim.h"
 #include "tests/nand/api/rig.h"
 
 namespace nandtest {
@@ -82,6 +83,28 @@ TEST_P(Identify, AcceptsOrRefusesAndEnablesPaths) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, Identify, ::testing::ValuesIn(kIdCases),
                          [](const ::testing::TestParamInfo<IdCase>& i) { return i.param.name; });
+
+// The refusal text goes to the debug output exactly as it is thrown.
+TEST(Identify, ObsoleteRevisionIsWrittenToTheDebugOutput) {
+    const struct {
+        std::uint16_t version;
+        std::uint8_t revision;
+        const char* text;
+    } cases[] = {{0xF111, 2, "obsolete FPGA revision 0x2"},
+                 {0xF112, 1, "obsolete FPGA revision 0x1"}};
+    for (const auto& c : cases) {
+        RigConfig cfg;
+        cfg.sim.fpga.version = c.version;
+        cfg.sim.fpga.revision = c.revision;
+        Rig rig(cfg);
+        ASSERT_TRUE(rig.init().threw);
+        std::string text;
+        for (const std::string& l : rig.debugLines()) text += l;
+        text += ose_sim::debugPending();
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::string(c.text) + "\n"), std::string::npos) << text;
+    }
+}
 
 TEST(Identify, HyperFeedRevisionMovesOutOfTheRevisionField) {
     RigConfig cfg;

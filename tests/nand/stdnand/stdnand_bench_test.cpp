@@ -24,9 +24,9 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 }
 
 TEST(StdNandBenchmark, DISABLED_FullImageProgramAndVerifyOnFourSockets) {
-    for (const BenchPath& path : {BenchPath{"plain", 0x0008, 0, false},
-                                  BenchPath{"engine", 0xF116, 6, false},
-                                  BenchPath{"hyper-feed", 0xF117, 2, true}}) {
+    for (const BenchPath& path :
+         {BenchPath{"plain", 0x0008, 0, false}, BenchPath{"engine", 0xF116, 6, false},
+          BenchPath{"hyper-feed", 0xF117, 2, true}}) {
         FreshModuleState();
         host::HarnessConfig cfg;  // the module's own device file
         cfg.sim.fpga.version = path.fpga;
@@ -47,7 +47,8 @@ TEST(StdNandBenchmark, DISABLED_FullImageProgramAndVerifyOnFourSockets) {
         const double bytes = pages * d.pageBytes();
         const double transferUs = d.pageWords() * d.timing.tWC_ns / 1000.0;
         const double progMinUs = pages * (d.timing.tPROG_us + transferUs);
-        const double readMinUs = pages * (d.timing.tR_us + d.pageWords() * d.timing.tRC_ns / 1000.0);
+        const double readMinUs =
+            pages * (d.timing.tR_us + d.pageWords() * d.timing.tRC_ns / 1000.0);
 
         auto t0 = std::chrono::steady_clock::now();
         const host::OpResult p = h.program();
@@ -58,14 +59,16 @@ TEST(StdNandBenchmark, DISABLED_FullImageProgramAndVerifyOnFourSockets) {
         const double verWall = Seconds(t0);
         ASSERT_EQ(v.rc, 0u) << v;
 
-        std::printf("%-10s program: %7.1f MB/s host (x4 sockets %7.1f), modelled %.3f s = %+.2f %% "
-                    "of the minimum %.3f s\n",
-                    path.name, bytes / progWall / 1e6, 4 * bytes / progWall / 1e6, p.us / 1e6,
-                    100.0 * (p.us - progMinUs) / progMinUs, progMinUs / 1e6);
-        std::printf("%-10s verify:  %7.1f MB/s host (x4 sockets %7.1f), modelled %.3f s = %+.2f %% "
-                    "of the minimum %.3f s\n",
-                    path.name, bytes / verWall / 1e6, 4 * bytes / verWall / 1e6, v.us / 1e6,
-                    100.0 * (v.us - readMinUs) / readMinUs, readMinUs / 1e6);
+        std::printf(
+            "%-10s program: %7.1f MB/s host (x4 sockets %7.1f), modelled %.3f s = %+.2f %% "
+            "of the minimum %.3f s\n",
+            path.name, bytes / progWall / 1e6, 4 * bytes / progWall / 1e6, p.us / 1e6,
+            100.0 * (p.us - progMinUs) / progMinUs, progMinUs / 1e6);
+        std::printf(
+            "%-10s verify:  %7.1f MB/s host (x4 sockets %7.1f), modelled %.3f s = %+.2f %% "
+            "of the minimum %.3f s\n",
+            path.name, bytes / verWall / 1e6, 4 * bytes / verWall / 1e6, v.us / 1e6,
+            100.0 * (v.us - readMinUs) / readMinUs, readMinUs / 1e6);
         EXPECT_TRUE(h.failReports().empty());
     }
 }

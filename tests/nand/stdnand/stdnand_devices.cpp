@@ -58,14 +58,15 @@ void BaseRecords(TestDevice& d) {
 
 TestDevice::TestDevice(Kind k) : kind(k) {
     BaseRecords(*this);
-    const std::uint32_t blockWords = params.pages_per_block * (params.main_bytes + params.spare_bytes);
+    const std::uint32_t blockWords =
+        params.pages_per_block * (params.main_bytes + params.spare_bytes);
     sects[0] = {0, blockWords - 1u};
     sects[1] = {(params.dev_blocks - 1u) * blockWords, params.dev_blocks * blockWords - 1u};
     if (kind == Kind::Otp8) {
         groups[0] = {0, 0, blockWords, params.dev_blocks};
         const std::uint64_t otpStart = std::uint64_t{params.dev_blocks} * blockWords;
-        groups[1] = {static_cast<std::uint32_t>(otpStart >> 32), static_cast<std::uint32_t>(otpStart),
-                     kOtpSectorWords, 2};
+        groups[1] = {static_cast<std::uint32_t>(otpStart >> 32),
+                     static_cast<std::uint32_t>(otpStart), kOtpSectorWords, 2};
         groups[2] = {0, 0, 0, 0};
         otpSectors[0] = {params.dev_blocks, 0, 2, 0};
         otpSectors[1] = {params.dev_blocks + 1u, 0, 3, 0};
@@ -85,7 +86,8 @@ TestDevice::TestDevice(Kind k) : kind(k) {
         params.spare_bytes = 32;
         dies[0] = {0xB1, PIN_CE, 0, 31, {}};
         dies[1] = {0xB2, static_cast<PIN_NAME_E>(11), 32, 63, {}};
-        const std::uint32_t words = params.pages_per_block * (params.main_bytes + params.spare_bytes);
+        const std::uint32_t words =
+            params.pages_per_block * (params.main_bytes + params.spare_bytes);
         sects[0] = {0, words - 1u};
         sects[1] = {(params.dev_blocks - 1u) * words, params.dev_blocks * words - 1u};
     }

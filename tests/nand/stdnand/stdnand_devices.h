@@ -17,9 +17,9 @@
 namespace stdnand_test {
 
 enum class Kind {
-    Small8,     // 8-bit, 64 blocks x 8 pages x (2048 + 64), like the default device otherwise
-    Otp8,       // Small8 with an OTP area of two sectors and sector groups
-    TwoDie16,   // 16-bit, two dies of 32 blocks x 8 pages x (1024 + 32) words, SUBTRACT_STARTBLK
+    Small8,    // 8-bit, 64 blocks x 8 pages x (2048 + 64), like the default device otherwise
+    Otp8,      // Small8 with an OTP area of two sectors and sector groups
+    TwoDie16,  // 16-bit, two dies of 32 blocks x 8 pages x (1024 + 32) words, SUBTRACT_STARTBLK
 };
 
 struct TestDevice {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FlashAlg64.h"
+#include "framework/LM_Phapi.h"
 #include "framework/ScratchHeap.h"
 #include "tests/nand/stdnand/stdnand_devices.h"
 #include "tests/nand/stdnand/stdnand_scheme.h"
@@ -43,13 +44,15 @@ TEST_F(StdNandObject, ModuleBuildsItInTheScratchHeapAndDestructionPopsEverything
 
 TEST_F(StdNandObject, TheObsoleteConstructorNeedsAChipEnablePerSocket) {
     TestDevice dev(Kind::Small8);
-    StdNandParams old = {dev.params.dev_blocks,      dev.params.num_image_blocks,
-                         dev.params.pages_per_block, dev.params.max_bad_blocks,
-                         dev.params.main_bytes,      dev.params.spare_bytes,
-                         dev.params.ale_style,       dev.params.read_timeout,
-                         dev.params.reset_timeout};
+    StdNandParams old = {
+        dev.params.dev_blocks,     dev.params.num_image_blocks, dev.params.pages_per_block,
+        dev.params.max_bad_blocks, dev.params.main_bytes,       dev.params.spare_bytes,
+        dev.params.ale_style,      dev.params.read_timeout,     dev.params.reset_timeout};
     host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
     cfg.create = [&] { return StdNand::CreateObj(&dev.parms, dev.pins, dev.sects, &old, false); };
+    // As at module load: no host registered yet (an earlier bench's host is gone).
+    LM_Phapi::m_flashapi_p = nullptr;
+    LM_Phapi::m_initialized = false;
     host::Harness h(cfg);
     // Built before the host handshake, so the refusal goes to the debug output.
     EXPECT_TRUE(h.debugContains("Obsolete ctor used; please use Parameterset with Pins"));
@@ -120,20 +123,56 @@ TEST_P(InitializeRefuses, WithTheCodeAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, InitializeRefuses,
     ::testing::Values(
-        RefusalCase{"VerifyLevel30", {{"Verify Level", 30}}, 0xF116, 6, 1, 0, 553,
+        RefusalCase{"VerifyLevel30",
+                    {{"Verify Level", 30}},
+                    0xF116,
+                    6,
+                    1,
+                    0,
+                    553,
                     "Unexpected setting for Verify Level"},
-        RefusalCase{"VerifyAfterProgramming2", {{"Verify After Programming", 2}}, 0xF116, 6, 1, 0,
-                    553, "Unexpected setting for Verify After Programming"},
-        RefusalCase{"PageBits15WithoutRecords", {{"Error bits allowed in one page", 15}}, 0xF110,
-                    3, 1, 0, 553, "Error bits allowed per page exceeds maximum of 14"},
-        RefusalCase{"PageBits255WithoutSectorCounting", {{"Error bits allowed in one page", 255}},
-                    0xF116, 6, 1, 0, 553, "Error bits allowed per page exceeds maximum of 254"},
-        RefusalCase{"Fill00OutsideProgramJob", {{"Fill00 to Initial BB", 1}}, 0xF116, 6, 2, 0, 553,
+        RefusalCase{"VerifyAfterProgramming2",
+                    {{"Verify After Programming", 2}},
+                    0xF116,
+                    6,
+                    1,
+                    0,
+                    553,
+                    "Unexpected setting for Verify After Programming"},
+        RefusalCase{"PageBits15WithoutRecords",
+                    {{"Error bits allowed in one page", 15}},
+                    0xF110,
+                    3,
+                    1,
+                    0,
+                    553,
+                    "Error bits allowed per page exceeds maximum of 14"},
+        RefusalCase{"PageBits255WithoutSectorCounting",
+                    {{"Error bits allowed in one page", 255}},
+                    0xF116,
+                    6,
+                    1,
+                    0,
+                    553,
+                    "Error bits allowed per page exceeds maximum of 254"},
+        RefusalCase{"Fill00OutsideProgramJob",
+                    {{"Fill00 to Initial BB", 1}},
+                    0xF116,
+                    6,
+                    2,
+                    0,
+                    553,
                     "\"Fill00 to Initial BB\" can only be used in Program Job"},
-        RefusalCase{"NoMemoryForTheTable", {}, 0xF116, 6, 1, 1, 553,
+        RefusalCase{"NoMemoryForTheTable",
+                    {},
+                    0xF116,
+                    6,
+                    1,
+                    1,
+                    553,
                     "No enough memory m_PrimaryBadBlockInfo_p"},
-        RefusalCase{"NoMemoryForTheMarkPage", {}, 0x0008, 0, 1, 3, 553,
-                    "No enough memory m_pMarkBadPage"}),
+        RefusalCase{
+            "NoMemoryForTheMarkPage", {}, 0x0008, 0, 1, 3, 553, "No enough memory m_pMarkBadPage"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StdNandObject, PageBitsAbove254WithSectorCountingOnlyWarns) {
@@ -227,18 +266,23 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, GeometrySettings,
     ::testing::Values(
         GeometryCase{"Defaults8Bit", Kind::Small8, {}, 0, 8, 0, 0xFF00},
-        GeometryCase{"MaxBadAtBlockCountIgnored", Kind::Small8, {{"BB: max allowed", 64}}, 0, 8, 0,
+        GeometryCase{
+            "MaxBadAtBlockCountIgnored", Kind::Small8, {{"BB: max allowed", 64}}, 0, 8, 0, 0xFF00},
+        GeometryCase{
+            "MaxBadBelowBlockCount", Kind::Small8, {{"BB: max allowed", 63}}, 0, 63, 0, 0xFF00},
+        GeometryCase{"MarkPositionAtSpareSizeIgnored",
+                     Kind::Small8,
+                     {{"BB: mark position", 64}},
+                     0,
+                     8,
+                     0,
                      0xFF00},
-        GeometryCase{"MaxBadBelowBlockCount", Kind::Small8, {{"BB: max allowed", 63}}, 0, 63, 0,
-                     0xFF00},
-        GeometryCase{"MarkPositionAtSpareSizeIgnored", Kind::Small8, {{"BB: mark position", 64}},
-                     0, 8, 0, 0xFF00},
-        GeometryCase{"MarkPositionInsideSpare", Kind::Small8, {{"BB: mark position", 10}}, 0, 8,
-                     10, 0xFF00},
-        GeometryCase{"MarkMaskIgnoredOn8Bit", Kind::Small8, {{"BB: mark mask", 0x00FF}}, 0, 8, 0,
-                     0xFF00},
-        GeometryCase{"MarkMaskOn16Bit", Kind::TwoDie16, {{"BB: mark mask", 0x00FF}}, 0, 8, 0,
-                     0x00FF},
+        GeometryCase{
+            "MarkPositionInsideSpare", Kind::Small8, {{"BB: mark position", 10}}, 0, 8, 10, 0xFF00},
+        GeometryCase{
+            "MarkMaskIgnoredOn8Bit", Kind::Small8, {{"BB: mark mask", 0x00FF}}, 0, 8, 0, 0xFF00},
+        GeometryCase{
+            "MarkMaskOn16Bit", Kind::TwoDie16, {{"BB: mark mask", 0x00FF}}, 0, 8, 0, 0x00FF},
         GeometryCase{"SchemeOffsetInsideSpare", Kind::Small8, {}, 63, 8, 63, 0xFF00},
         GeometryCase{"SchemeOffsetBeyondSpareIgnored", Kind::Small8, {}, 64, 8, 0, 0xFF00},
         GeometryCase{"SchemeOffsetLowByte", Kind::Small8, {}, 0x105, 8, 5, 0xFF00}),
@@ -252,8 +296,7 @@ struct SupportCase {
     bool hf;
 };
 
-class HyperFeedSupport : public StdNandObject,
-                         public ::testing::WithParamInterface<SupportCase> {};
+class HyperFeedSupport : public StdNandObject, public ::testing::WithParamInterface<SupportCase> {};
 
 TEST_P(HyperFeedSupport, FollowsTheFpgaAndTheSwitchOffRules) {
     const SupportCase& c = GetParam();
@@ -267,8 +310,8 @@ TEST_P(HyperFeedSupport, FollowsTheFpgaAndTheSwitchOffRules) {
     EXPECT_TRUE(AsStdNand(h)->IsSupported(AlgorithmTypes::ALG_SUPPORT_PAGING, &out));
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(AsStdNand(h)->IsSupported(AlgorithmTypes::ALG_SUPPORT_HF, nullptr), c.hf);
-    EXPECT_FALSE(AsStdNand(h)->IsSupported(static_cast<AlgorithmTypes::ALG_SUPPORT_QUERY_E>(7),
-                                           nullptr));
+    EXPECT_FALSE(
+        AsStdNand(h)->IsSupported(static_cast<AlgorithmTypes::ALG_SUPPORT_QUERY_E>(7), nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -277,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SupportCase{"AcceleratedFpga", 0xF116, 6, {}, false},
                       SupportCase{"StandardFpga", 0x0008, 0, {}, false},
                       SupportCase{"SkipFreePages", 0xF117, 2, {{"Skip Free Pages", 1}}, false},
-                      SupportCase{"SkipLastFreeSpace", 0xF117, 2, {{"Skip Last Free Space", 1}},
-                                  false},
+                      SupportCase{
+                          "SkipLastFreeSpace", 0xF117, 2, {{"Skip Last Free Space", 1}}, false},
                       SupportCase{"HardwareEcc", 0xF117, 2, {{"Hardware ECC", 1}}, false},
                       SupportCase{"SwitchedOff", 0xF117, 2, {{"Disable Hyper-Feed", 1}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -362,7 +405,9 @@ INSTANTIATE_TEST_SUITE_P(Styles, AddressStyles,
                                            StyleCase{2, 4, 2}, StyleCase{3, 5, 3},
                                            StyleCase{4, 4, 2}, StyleCase{5, 5, 3},
                                            StyleCase{6, 5, 3}, StyleCase{7, 5, 3}),
-                         [](const auto& info) { return "Style" + std::to_string(info.param.style); });
+                         [](const auto& info) {
+                             return "Style" + std::to_string(info.param.style);
+                         });
 
 TEST_F(StdNandObject, AnAddressStyleAbove7IsRefusedWithTheEngine) {
     TestDevice dev(Kind::Small8);

@@ -45,10 +45,10 @@ TEST_F(PowerUp, FindsEachSocketsBadBlocksAndTellsTheSchemeInOrder) {
         const std::uint8_t want = b == 5 ? 0x3 : b == 9 ? 0x2 : b == 20 ? 0x4 : 0x0;
         EXPECT_EQ(table[b], want) << "block " << b;
     }
-    const std::vector<std::string> order = {
-        "GetBlocksToMarkBad",      "NewDevicesNotify",        "ReportBadBlock(0x3,5)",
-        "ReportBadBlock(0x2,9)",   "ReportBadBlock(0x4,20)",  "ReportBackBadBlock",
-        "PostBadBlockInfo",        "BadBlocksReadNotify"};
+    const std::vector<std::string> order = {"GetBlocksToMarkBad",     "NewDevicesNotify",
+                                            "ReportBadBlock(0x3,5)",  "ReportBadBlock(0x2,9)",
+                                            "ReportBadBlock(0x4,20)", "ReportBackBadBlock",
+                                            "PostBadBlockInfo",       "BadBlocksReadNotify"};
     EXPECT_EQ(SchemeEvents(), order);
     for (const char* line : {"Skt4 bad blocks= < 1> 5,", "Skt3 bad blocks= < 2> 5, 9,",
                              "Skt2 bad blocks= < 1> 20,", "Skt1 bad blocks= < 0>"})
@@ -119,13 +119,17 @@ sim::FaultPlan::WrongId Wrong(unsigned dut, unsigned index) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdCheck,
-    ::testing::Values(
-        IdCase{"Matching", {}, {}, true, {}, {}},
-        IdCase{"MakerWrongGoOn", {Wrong(1, 0)}, {}, true, {{0x2, 0}}, {0xAD}},
-        IdCase{"DeviceWrong", {Wrong(3, 1)}, {}, true, {{0x8, 1}}, {0xAC}},
-        IdCase{"MakerWrongStop", {Wrong(1, 0), Wrong(2, 1)}, {host::FailRule{1, -1, 0, 0}}, false,
-               {{0x2, 0}}, {0xAD}},
-        IdCase{"SecondExtraIdWrong", {Wrong(2, 3)}, {}, true, {{0x4, 0xED01}}, {0x95}}),
+    ::testing::Values(IdCase{"Matching", {}, {}, true, {}, {}},
+                      IdCase{"MakerWrongGoOn", {Wrong(1, 0)}, {}, true, {{0x2, 0}}, {0xAD}},
+                      IdCase{"DeviceWrong", {Wrong(3, 1)}, {}, true, {{0x8, 1}}, {0xAC}},
+                      IdCase{"MakerWrongStop",
+                             {Wrong(1, 0), Wrong(2, 1)},
+                             {host::FailRule{1, -1, 0, 0}},
+                             false,
+                             {{0x2, 0}},
+                             {0xAD}},
+                      IdCase{
+                          "SecondExtraIdWrong", {Wrong(2, 3)}, {}, true, {{0x4, 0xED01}}, {0x95}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PowerUp, SafetyIdChecksRunAtPowerUpUnlessForcedOff) {
@@ -282,8 +286,10 @@ TEST_F(PowerUp, PowerDownReportsAMarkThatAppearedOnAnActiveSocketOnce) {
     h.die(1).andWord(12, 0, dev.params.main_bytes, 0x00);  // grows bad on DUT 1
     h.die(2).andWord(13, 1, dev.params.main_bytes, 0x00);  // and on DUT 2
     EXPECT_EQ(h.powerDown().rc, 0u);
-    EXPECT_TRUE(h.eventLogContains("Inconsistent Bad Block Info: Block 12 was 0x1, now it's 0x3\n"));
-    EXPECT_TRUE(h.eventLogContains("Inconsistent Bad Block Info: Block 13 was 0x0, now it's 0x4\n"));
+    EXPECT_TRUE(
+        h.eventLogContains("Inconsistent Bad Block Info: Block 12 was 0x1, now it's 0x3\n"));
+    EXPECT_TRUE(
+        h.eventLogContains("Inconsistent Bad Block Info: Block 13 was 0x0, now it's 0x4\n"));
     ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
     EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::READ);
     EXPECT_EQ(h.failReports()[0].mask, 0x6);

@@ -48,11 +48,8 @@ TEST_P(ImageLayout, EverySocketHoldsTheImageAtItsOwnBlocks) {
     const bool skip = c.scheme == 1;
     // Skip: bad blocks inside the programmed range; None: programs straight through, so its
     // bad blocks lie beyond the range.
-    const std::vector<std::uint32_t> bad[4] = {skip ? std::vector<std::uint32_t>{2}
-                                                    : std::vector<std::uint32_t>{40},
-                                               {3, 4},
-                                               {7},
-                                               {}};
+    const std::vector<std::uint32_t> bad[4] = {
+        skip ? std::vector<std::uint32_t>{2} : std::vector<std::uint32_t>{40}, {3, 4}, {7}, {}};
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(c.path.fpga, c.path.revision, 16);
     cfg.setting("Bad block handling type", c.scheme);
@@ -124,7 +121,7 @@ TEST_P(BothPaths, AProgramFailureIsReportedWithItsPageWhileTheOthersComplete) {
     ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
     const host::FailReport& r = h.failReports()[0];
     EXPECT_EQ(r.op, AlgorithmTypes::PROGRAM);
-    EXPECT_EQ(r.mask & 0x0F, 0x2);
+    EXPECT_EQ(r.mask, 0x2);
     EXPECT_EQ(r.address, 3u | (5u << 12));
     for (unsigned dut : {0u, 2u, 3u}) EXPECT_EQ(h.page(dut, 7, 7), h.imagePage(7, 7));
 }
@@ -164,7 +161,7 @@ TEST_P(BothPaths, TheStatusIsReadBeforeTheNextPageNarrowsTheSockets) {
     ASSERT_EQ(h.powerUp().rc, 0u);
     EXPECT_EQ(h.program(0, 1).rc, 0u) << Describe(h);
     ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
-    EXPECT_EQ(h.failReports()[0].mask & 0x0F, 0x2);
+    EXPECT_EQ(h.failReports()[0].mask, 0x2);
     EXPECT_EQ(h.failReports()[0].address, 3u);
 }
 
@@ -185,7 +182,8 @@ TEST_P(BitErrors, VerifyFailsExactlyAboveTheAllowance) {
     const FlipCase& c = GetParam();
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(c.path.fpga, c.path.revision, 4);
-    cfg.setting("Bad block handling type", 0).setting("Error bits allowed in one page", c.allowance);
+    cfg.setting("Bad block handling type", 0)
+        .setting("Error bits allowed in one page", c.allowance);
     cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::VERIFY, 0, 0}};  // stop at a failure
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
@@ -206,7 +204,7 @@ TEST_P(BitErrors, VerifyFailsExactlyAboveTheAllowance) {
     EXPECT_EQ(r.rc, 11u) << Describe(h);
     ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
     EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::VERIFY);
-    EXPECT_EQ(h.failReports()[0].mask & 0x0F, 0x8);
+    EXPECT_EQ(h.failReports()[0].mask, 0x8);
     EXPECT_EQ(h.failReports()[0].address, 4u | (2u << 12));
 }
 
@@ -225,7 +223,8 @@ TEST_F(Programming, PerSocketVerifyReportsTheWordWhereASocketWentAboveOnce) {
     Script().perDutPages = true;
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
-    cfg.setting("Bad block handling type", kTestSchemeId).setting("Error bits allowed in one page", 1);
+    cfg.setting("Bad block handling type", kTestSchemeId)
+        .setting("Error bits allowed in one page", 1);
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u);
     ASSERT_EQ(h.powerUp().rc, 0u);
@@ -235,8 +234,10 @@ TEST_F(Programming, PerSocketVerifyReportsTheWordWhereASocketWentAboveOnce) {
     std::uint32_t first = 0, second = 0;
     for (std::uint32_t w = 0; w < 2048 && second == 0; ++w) {
         if (image[w] == 0) continue;
-        if (first == 0 && w > 0) first = w;
-        else if (first != 0 && w > first + 10) second = w;
+        if (first == 0 && w > 0)
+            first = w;
+        else if (first != 0 && w > first + 10)
+            second = w;
     }
     const std::uint16_t bit1 = static_cast<std::uint16_t>(image[first] & (0u - image[first]));
     const std::uint16_t bit2 = static_cast<std::uint16_t>(image[second] & (0u - image[second]));
@@ -392,7 +393,8 @@ TEST_F(Programming, AnImageWithABadBlockMarkIsRefused) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
     cfg.setting("Bad block handling type", 0);
-    std::vector<std::uint8_t> bytes = cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
+    std::vector<std::uint8_t> bytes =
+        cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
     bytes[dev.blockBytes() + dev.pageBytes() + 2048] = 0x00;  // block 1, page 1, mark byte
     cfg.image = host::Image::fromBytes(bytes);
     host::Harness h(cfg);
@@ -408,7 +410,8 @@ TEST_F(Programming, FreePagesAreLeftUnprogrammedWhenAsked) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
     cfg.setting("Bad block handling type", 0).setting("Skip Free Pages", 1);
-    std::vector<std::uint8_t> bytes = cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
+    std::vector<std::uint8_t> bytes =
+        cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
     std::fill_n(bytes.begin() + dev.blockBytes() + 3 * dev.pageBytes(), dev.pageBytes(), 0xFF);
     cfg.image = host::Image::fromBytes(bytes);
     host::Harness h(cfg);

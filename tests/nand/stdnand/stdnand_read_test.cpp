@@ -91,7 +91,7 @@ TEST_P(BlankCheck, FindsOneProgrammedSpareBitWithItsAddress) {
     ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
     const host::FailReport& f = h.failReports()[0];
     EXPECT_EQ(f.op, AlgorithmTypes::BLANKCHECK);
-    EXPECT_EQ(f.mask & 0x0F, 0x4);
+    EXPECT_EQ(f.mask, 0x4);
     EXPECT_EQ(f.address, (c.dirtyPage | (4u << 12)) + c.wordInAddress);
     EXPECT_EQ(f.value, 0xFFFF);
 }
@@ -125,7 +125,7 @@ TEST_F(Reading, ASchemeTakingPartChoosesTheSocketsOfEachBlock) {
         h.die(1).andWord(5, 1, 7, 0x00);
         EXPECT_EQ(h.blankCheck().rc, 0u) << Describe(h);
         ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
-        EXPECT_EQ(h.failReports()[0].mask & 0x0F, 0x2);
+        EXPECT_EQ(h.failReports()[0].mask, 0x2);
     }
 }
 
@@ -206,7 +206,8 @@ TEST_F(HyperFeed, AFailingPageIsReportedAndAStopAnswerFailsTheFirstPass) {
         TestDevice dev(Kind::Small8);
         host::HarnessConfig cfg = Bench(dev);
         cfg.sim.faults.failProgram(sim::Loc{1, 0, 3, 2});
-        if (stop) cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::PROGRAM, 0, 0, false, true}};
+        if (stop)
+            cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::PROGRAM, 0, 0, false, true}};
         host::Harness h(cfg);
         ASSERT_EQ(h.initialize().rc, 0u);
         ASSERT_EQ(h.powerUp().rc, 0u);

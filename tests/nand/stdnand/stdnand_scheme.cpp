@@ -31,7 +31,9 @@ BadBlockMgr* TestScheme::Construct(BB_SCHEME_PARAMS* params) {
 
 TestScheme::~TestScheme() {}
 
-std::uint32_t TestScheme::GetBadBlockMarkOffset() { return Script().markOffset; }
+std::uint32_t TestScheme::GetBadBlockMarkOffset() {
+    return Script().markOffset;
+}
 
 int TestScheme::GetBlocksToMarkBad(int counts[4], std::uint32_t* lists[4], std::uint8_t* page,
                                    int* pages) {
@@ -84,7 +86,9 @@ bool TestScheme::BadBlocksReadNotify() {
     return BBMgr_Skip::BadBlocksReadNotify();
 }
 
-BBMARK_STYLE_E TestScheme::BB_QueryStyle() { return Script().style; }
+BBMARK_STYLE_E TestScheme::BB_QueryStyle() {
+    return Script().style;
+}
 
 int TestScheme::BB_GetBadBlockInfo(std::uint8_t* table) {
     const TestSchemeScript& s = Script();
@@ -93,7 +97,9 @@ int TestScheme::BB_GetBadBlockInfo(std::uint8_t* table) {
     return 1;
 }
 
-int TestScheme::BB_TableGetNumPages() { return Script().tablePages; }
+int TestScheme::BB_TableGetNumPages() {
+    return Script().tablePages;
+}
 
 int TestScheme::BB_TableQueryPage(int index, int& blk, int& page) {
     blk = static_cast<int>(m_dev_blocks) - 1;
@@ -108,7 +114,9 @@ int TestScheme::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
     return 1;
 }
 
-int TestScheme::BB_MarkGetNumPages(int) { return Script().markPagesPerBlock; }
+int TestScheme::BB_MarkGetNumPages(int) {
+    return Script().markPagesPerBlock;
+}
 
 int TestScheme::BB_MarkQueryPage(int index, int, int& page, std::uint16_t* data,
                                  std::uint16_t* mask) {
@@ -152,7 +160,9 @@ std::uint32_t TestScheme::GetPreProgBlock(std::uint32_t index, std::uint32_t* ph
     return s.preProg[index].logical;
 }
 
-bool TestScheme::BBMDisturbBlankCheck() { return Script().disturbBlankCheck; }
+bool TestScheme::BBMDisturbBlankCheck() {
+    return Script().disturbBlankCheck;
+}
 
 void TestScheme::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
                              std::uint8_t* data[4], ImagePageInfo& ipi) {
@@ -172,7 +182,11 @@ void TestScheme::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E&
     }
 }
 
-int TestScheme::ErrorBitsAllowedPerPage(int) { return Script().errorBitsPerPage; }
-int TestScheme::TotallyErrorBitsAllowedInBlock(int) { return Script().errorBitsPerBlock; }
+int TestScheme::ErrorBitsAllowedPerPage(int) {
+    return Script().errorBitsPerPage;
+}
+int TestScheme::TotallyErrorBitsAllowedInBlock(int) {
+    return Script().errorBitsPerBlock;
+}
 
 }  // namespace stdnand_test

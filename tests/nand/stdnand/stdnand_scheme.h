@@ -16,17 +16,17 @@ constexpr std::uint32_t kTestSchemeId = 901;
 struct TestSchemeScript {
     std::uint32_t markOffset = 0;
     int markBadAnswer = 2;
-    std::vector<std::uint32_t> markBad[4];   // per DUT
+    std::vector<std::uint32_t> markBad[4];  // per DUT
     int markBadPages = 1;
-    std::uint8_t markBadFill = 0x00;         // the mark page: 0xFF with this byte at the mark
+    std::uint8_t markBadFill = 0x00;  // the mark page: 0xFF with this byte at the mark
     std::uint32_t markBadColumnByte = 2048;
     BBMARK_STYLE_E style = BBMARK_DEFAULT;
     bool deliversTable = false;
-    std::vector<std::uint8_t> table;         // per block socket masks
-    int tablePages = 0;                      // BB_TableGetNumPages
-    int markPagesPerBlock = 0;               // BB_MarkGetNumPages
+    std::vector<std::uint8_t> table;  // per block socket masks
+    int tablePages = 0;               // BB_TableGetNumPages
+    int markPagesPerBlock = 0;        // BB_MarkGetNumPages
     bool claimsMarkWithoutDescriptor = false;
-    std::vector<std::uint16_t> descriptor;   // empty = none
+    std::vector<std::uint16_t> descriptor;  // empty = none
     struct PreProg {
         std::uint32_t logical;
         std::uint32_t phys[4];
@@ -36,9 +36,9 @@ struct TestSchemeScript {
     std::vector<std::uint8_t> blankSockets;  // per block: DUT mask whose page 0 pointer is given
     int errorBitsPerPage = -1;
     int errorBitsPerBlock = -1;
-    bool perDutPages = false;                // PageDataGet answers DATA_PER_DUT
-    std::uint8_t perDutNull = 0;             // with perDutPages: DUTs given a NULL page
-    int perDutNullPage = -1;                 // ... on this page only (-1 = every page)
+    bool perDutPages = false;     // PageDataGet answers DATA_PER_DUT
+    std::uint8_t perDutNull = 0;  // with perDutPages: DUTs given a NULL page
+    int perDutNullPage = -1;      // ... on this page only (-1 = every page)
 };
 
 // The script the next constructed test scheme reads, and what it saw.
