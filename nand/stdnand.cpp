@@ -460,6 +460,18 @@ void StdNand::AddressCycles(const std::uint32_t* rows, std::uint32_t column, boo
     }
 }
 
+// Engine parameters and defaults (when the FPGA has the engine) and the strobe pins; done by
+// Initialize and again before every power-up.
+void StdNand::SetUpBus() {
+    if (m_pNandHw->SpeedUpInstalled()) {
+        NAND_API_PARMS parms;
+        InitAPIParams(&parms);
+        m_pNandHw->SetFPGADefaults();
+        m_pNandHw->SM_InitNandParameters(&parms);
+    }
+    m_pNandHw->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Initialize and the job settings
 
@@ -527,13 +539,7 @@ void StdNand::Initialize() {
     m_uSdelayBusyPoll = delayCode ? 50u * ((1u << delayCode) - 1u) : 0u;
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", static_cast<int>(m_uSdelayBusyPoll));
 
-    if (m_pNandHw->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_pNandHw->SetFPGADefaults();
-        m_pNandHw->SM_InitNandParameters(&parms);
-    }
-    m_pNandHw->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+    SetUpBus();
 
     BadBlockMgr::GetAllBBSchemes();
 

@@ -164,6 +164,8 @@ public:
     // --- erase and marking -------------------------------------------------------------------
     int EraseFullDevice();
     int EraseUsingBBM();
+    bool EraseListed(std::uint32_t block);
+    int EraseClosingReset(int result);
     void WriteNewBadBlocks();
     void FillBadBlock();
     void MarkBadBlock();
@@ -240,6 +242,7 @@ protected:
     plat::Reg16 CmpMask() const;
     bool TwoByteRead() const;
     std::uint8_t ActiveMask();
+    void SetUpBus();
     void CommandCycle(std::uint8_t cmd);
     void AddressCycle(std::uint16_t* bytes);
     void AddressCycles(const std::uint32_t* rows, std::uint32_t column, bool rowOnly);

@@ -29,6 +29,18 @@ int StdNand::Erase() {
     return EraseUsingBBM();
 }
 
+// The host's erase list, asked with the die start offset.
+bool StdNand::EraseListed(std::uint32_t block) {
+    return m_flashapi_p->BlockEnableGet(BLOCK_LIST_ERASE,
+                                        block + static_cast<std::uint32_t>(m_DieStartOffset));
+}
+
+// With ctrl_flags bit 3 the dies are not reset after each block; one device reset ends the erase.
+int StdNand::EraseClosingReset(int result) {
+    if ((m_pDevParms->ctrl_flags & (1u << 3)) && ResetDevice() != 0) return 10;
+    return result;
+}
+
 int StdNand::EraseFullDevice() {
     dbgprintf("StdNand::EraseFullDevice()\n");
     FlashProgAPI* api = m_flashapi_p;
@@ -40,10 +52,7 @@ int StdNand::EraseFullDevice() {
         SwitchToDie(d, nullptr);
         for (std::uint32_t b = m_pDieInfo[d].first_block;
              b <= m_pDieInfo[d].last_block && b < m_DevBlocks && result == 0; ++b) {
-            if (b < progBlocks &&
-                !api->BlockEnableGet(BLOCK_LIST_ERASE,
-                                     b + static_cast<std::uint32_t>(m_DieStartOffset)))
-                continue;
+            if (b < progBlocks && !EraseListed(b)) continue;
             if (api->SysEvtChk() != 0) {
                 result = 1;
                 break;
@@ -68,7 +77,7 @@ int StdNand::EraseFullDevice() {
                 if (takenOut[n]) api->SktStateSet(SKT_ENABLE, static_cast<std::uint16_t>(4 - n));
         }
     }
-    if ((m_pDevParms->ctrl_flags & (1u << 3)) && ResetDevice() != 0) result = 10;
+    result = EraseClosingReset(result);
     SwitchToDie(0, nullptr);
     return result;
 }
@@ -81,9 +90,7 @@ int StdNand::EraseUsingBBM() {
     int result = 0;
     const std::uint32_t dies = DieCountFromFlags();
     for (std::uint32_t l = 0; l < progBlocks && result == 0; ++l) {
-        if (!api->BlockEnableGet(BLOCK_LIST_ERASE,
-                                 l + static_cast<std::uint32_t>(m_DieStartOffset)))
-            continue;
+        if (!EraseListed(l)) continue;
         if (api->SysEvtChk() != 0) return 1;
         std::uint32_t phys[kSockets];
         std::uint32_t dieBlk[kSockets];
@@ -97,8 +104,7 @@ int StdNand::EraseUsingBBM() {
             }
         }
     }
-    if ((m_pDevParms->ctrl_flags & (1u << 3)) && ResetDevice() != 0) result = 10;
-    return result;
+    return EraseClosingReset(result);
 }
 
 int StdNand::EraseBlock(std::uint32_t logBlk, std::uint32_t* dieBlk, std::uint32_t*) {

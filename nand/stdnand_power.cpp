@@ -88,13 +88,7 @@ void StdNand::SetUpPrePowerUp() {
     m_bMarksWritten = false;
     m_bLastProgValid = false;
 
-    if (m_pNandHw->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_pNandHw->SetFPGADefaults();
-        m_pNandHw->SM_InitNandParameters(&parms);
-    }
-    m_pNandHw->InitPins(m_pinCE, m_pinWE, m_pinOE, m_pinALE, m_pinCLE);
+    SetUpBus();
     FlashProgAPI* api = m_flashapi_p;
     if (api->PinValidGet(m_pinSE)) api->PinSet(m_pinSE, PIN_LOW, 0, 0);
     api->PinSet(kPinPower, PIN_LOW, 0, 0);

@@ -3,6 +3,7 @@
 // and generator. One mutex guards the process and buffer state; one condition variable wakes
 // every waiter, which then re-checks its own condition (there are only a few threads).
 #include "platform/ose/ose_sim.h"
+#include "platform/hw/plat_hw.h"
 
 #include <condition_variable>
 #include <cstdarg>
@@ -206,6 +207,7 @@ void debugAppend(const char* text, std::size_t n) {
 // ---- OSE calls ------------------------------------------------------------------------------------
 
 union SIGNAL* receive(const SIGSELECT* sel) {
+    plat::osCall("receive");  // the bus model flags OS calls made with interrupts masked
     State& s = st();
     std::unique_lock<std::mutex> lock(s.m);
     Process& me = selfLocked();
@@ -228,6 +230,7 @@ PROCESS sender(union SIGNAL** sig) {
 }
 
 union SIGNAL* alloc(OSBUFSIZE size, SIGSELECT signo) {
+    plat::osCall("alloc");  // the bus model flags OS calls made with interrupts masked
     std::unique_lock<std::mutex> lock(st().m);
     Process& me = selfLocked();
     // Word 0 always holds the signal number, whatever size was asked for.
@@ -244,6 +247,7 @@ union SIGNAL* alloc(OSBUFSIZE size, SIGSELECT signo) {
 }
 
 void send(union SIGNAL** sig, PROCESS to) {
+    plat::osCall("send");  // the bus model flags OS calls made with interrupts masked
     State& s = st();
     std::unique_lock<std::mutex> lock(s.m);
     Header* h = ownedLocked(lock, sig, "send");
@@ -265,6 +269,7 @@ void send(union SIGNAL** sig, PROCESS to) {
 }
 
 void free_buf(union SIGNAL** sig) {
+    plat::osCall("free_buf");  // the bus model flags OS calls made with interrupts masked
     std::unique_lock<std::mutex> lock(st().m);
     Header* h = ownedLocked(lock, sig, "free_buf");
     if (h == nullptr) return;
@@ -292,6 +297,7 @@ void stop(PROCESS pid) {
 }
 
 void delay(OSTIME ms) {
+    plat::osCall("delay");  // the bus model flags OS calls made with interrupts masked
     {
         std::lock_guard<std::mutex> lock(st().m);
         checkStopLocked(selfLocked());
@@ -306,6 +312,7 @@ void delay(OSTIME ms) {
 }
 
 extern "C" int dbgprintf(const char* fmt, ...) {
+    plat::osCall("dbgprintf");  // the bus model flags OS calls made with interrupts masked
     char small[256];
     va_list ap;
     va_start(ap, fmt);
@@ -329,6 +336,7 @@ extern "C" int dbgprintf(const char* fmt, ...) {
 }
 
 extern "C" void dbgwrite(const char* buf, std::size_t n) {
+    plat::osCall("dbgwrite");  // the bus model flags OS calls made with interrupts masked
     if (buf != nullptr) debugAppend(buf, n);
 }
 

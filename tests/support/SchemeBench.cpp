@@ -1,6 +1,7 @@
 #include "tests/support/SchemeBench.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "framework/LM_Phapi.h"
 #include "framework/ScratchHeap.h"
@@ -89,6 +90,17 @@ std::string Key(const std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace
+
+int ModuleLease::live_ = 0;
+
+ModuleLease::ModuleLease() {
+    if (live_ != 0)
+        throw std::logic_error(
+            "a SchemeBench or SchemeUnit is still alive: one at a time (they share the module)");
+    ++live_;
+}
+
+ModuleLease::~ModuleLease() { --live_; }
 
 host::Image MarkSafeImage(const Geometry& g, std::uint32_t blocks, std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(std::size_t{blocks} * g.blockBytes());

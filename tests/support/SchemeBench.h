@@ -72,6 +72,19 @@ struct SchemeJob {
     std::function<void(host::HarnessConfig&)> tweak;  // last word on the bench's configuration
 };
 
+// The module, the scratch heap and the simulated bus are global: one SchemeBench or SchemeUnit
+// lives at a time. Building a second while one is alive throws std::logic_error.
+class ModuleLease {
+public:
+    ModuleLease();
+    ~ModuleLease();
+    ModuleLease(const ModuleLease&) = delete;
+    ModuleLease& operator=(const ModuleLease&) = delete;
+
+private:
+    static int live_;
+};
+
 // What a physical block holds, for holds().
 constexpr int kErased = -1;  // every page erased
 constexpr int kOther = -2;   // data that is not an image block (tables, headers, partial pages)
@@ -117,6 +130,7 @@ public:
 private:
     std::uint32_t hostBlocks() const;
 
+    ModuleLease lease_;
     SchemeJob job_;
     DEVPARMS parms_ = {};
     DEVPINS pins_[4] = {};
@@ -162,6 +176,7 @@ public:
     const std::vector<host::FailReport>& failReports() const { return h_->failReports(); }
 
 private:
+    ModuleLease lease_;
     Geometry geometry_;
     std::unique_ptr<host::Harness> h_;
     std::vector<std::uint8_t> window_;

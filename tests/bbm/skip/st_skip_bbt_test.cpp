@@ -212,6 +212,35 @@ TEST(StReject, ThreeBadAmongTheLastFourFailsThatSocketOnly) {
     EXPECT_TRUE(u.powerUp({{}, {}, {}, {4092, 4093, 4094}}));
 }
 
+// ---- errors ---------------------------------------------------------------------------------
+
+// Host Malloc calls of Initialize: 1 the per-block table, 2-5 the read buffers.
+TEST(StErrors, HostMemoryFailuresNameTheirLine) {
+    for (auto [call, line] : {std::pair<std::uint32_t, std::uint16_t>{1, 394}, {2, 408}, {5, 408}}) {
+        SCOPED_TRACE(call);
+        host::HostThrow t = bench::Caught([&, c = call] {
+            SchemeUnit u(kSt, Big(), {}, 0x0F, {},
+                         [c](host::HarnessConfig& cfg) { cfg.host.mallocFailCalls = {c}; });
+        });
+        EXPECT_EQ(t.code, 553u);
+        EXPECT_EQ(t.msg, "Malloc is not successful.");
+        EXPECT_EQ(t.line, line);
+        EXPECT_EQ(t.file, "..\\BBMgr_ST_SKIP_BBT");
+    }
+}
+
+TEST(StErrors, FlexmemcpyTakesOnlyEightOrSixteenBits) {
+    SchemeUnit u(kSt, Big());
+    std::vector<std::uint16_t> entries = {0x1234, 0xABCD};
+    Bytes out(4, 0xEE);
+    EXPECT_EQ(St(u)->Flexmemcpy(out.data(), entries.data(), 2, 8), 2u);
+    EXPECT_EQ(out, (Bytes{0x34, 0xCD, 0xEE, 0xEE}));
+    host::HostThrow t = bench::Caught([&] { St(u)->Flexmemcpy(out.data(), entries.data(), 2, 32); });
+    EXPECT_EQ(t.code, 553u);
+    EXPECT_EQ(t.msg, "Flexmemcpy Error\n");
+    EXPECT_EQ(t.line, 1248u);
+}
+
 // ---- read-back ------------------------------------------------------------------------------
 
 // One socket's device as the read-back sees it: pages by (block, page), erased elsewhere.
