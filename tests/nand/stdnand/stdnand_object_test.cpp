@@ -448,9 +448,12 @@ TEST_F(StdNandObject, TwoDiesProgramDieRelativeBlocksAndCheckEachDiesId) {
     TestDevice dev(Kind::TwoDie16);
     host::HarnessConfig cfg = dev.config(0xF116, 6, 64);
     cfg.setting("Bad block handling type", 0);
+    cfg.sim.faults.factoryBadBlock(3, 5, {}, 1);  // DUT 3, die 1, die block 5 = block 37
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u) << h.last();
     ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+    for (std::uint32_t b = 0; b < 64; ++b)
+        EXPECT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[b], b == 37 ? 0x8 : 0x0) << b;
     EXPECT_EQ(h.idCheck().rc, 1u);
     ASSERT_EQ(h.program(30, 4).rc, 0u) << h.last();
     EXPECT_EQ(h.verify(30, 4).rc, 0u) << h.last();
@@ -461,6 +464,10 @@ TEST_F(StdNandObject, TwoDiesProgramDieRelativeBlocksAndCheckEachDiesId) {
         EXPECT_TRUE(h.blockErased(dut, 0, 0));
     }
     EXPECT_TRUE(h.failReports().empty());
+    h.host().config().singleDut = 2;
+    ASSERT_EQ(h.read(30, 4).rc, 0u) << h.last();
+    EXPECT_TRUE(h.readBack() ==
+                h.config().image.bytes(30ull * dev.blockBytes(), 4 * dev.blockBytes()));
 
     h.sim().faults().badId(1, 1, 0x00, 1);  // DUT 1, device ID of die 1
     EXPECT_EQ(h.idCheck().rc, 1u);

@@ -268,6 +268,20 @@ TEST_F(Programming, VerifyLevelAppliesToTheEnginePathOnly) {
     }
 }
 
+TEST_F(Programming, AProgramAndVerifyJobSkipsTheEngineVerifyWhenProgramVerified) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 2);
+    cfg.setting("Bad block handling type", 0).setting("Verify After Programming", 1);
+    host::Harness h(cfg);  // the bench runs verify() as operation 10, program-and-verify
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u);
+    h.sim().faults().flipBits(sim::Loc{0, 0, 1, 1}, 1);
+    EXPECT_EQ(h.verify(0, 2).rc, 0u);
+    EXPECT_TRUE(h.failReports().empty());
+    EXPECT_TRUE(h.debugContains("Verify After Programming - Skip separate Verify"));
+}
+
 TEST_F(Programming, ChipAllowanceNeedsTheEngine) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0x0008, 0, 2);
