@@ -41,10 +41,6 @@ void ResetDefaultMarkDescriptor() {
 const std::uint32_t kPerDutCEAdapters[] = {0xFFFFFFFFu};
 const std::uint32_t kSEOnA9Adapter = 0xFFFFFFFEu;
 
-void Pause(int turns) {
-    for (volatile int i = 0; i < turns; ++i) {
-    }
-}
 
 }  // namespace
 
@@ -903,7 +899,7 @@ int StdNand::BusyWait(int count, DEV_OP_E op, std::uint32_t addr, bool report) {
         busy = GangRead();
         if (busy == 0) return 0;
         if (m_pDevParms->layout_flags & (1u << 1)) CommandCycle(0x70);
-        Pause(10);
+        plat::spin(10);
     }
     if (report && MisCompare(op, static_cast<std::uint8_t>(busy), addr, 0) == 0) return 1;
     return 0;
@@ -1114,15 +1110,5 @@ void StdNand::GetDutsValue(std::uint16_t* out) {
 void StdNand::_FLUSH_CACHE(std::uint32_t addr, std::uint32_t len) {
     const std::uint32_t upper = plat::spr(287) >> 16;
     const std::uint32_t line = (upper == 80 || upper == 32) ? 16u : 32u;
-    // The simulated and the host builds keep no data cache between the controller and the
-    // FPGA windows; on the target the lines are flushed one by one.
-#if defined(PLAT_TARGET)
-    for (std::uint32_t a = addr & ~(line - 1u); a < addr + len; a += line)
-        __asm__ volatile("dcbf 0,%0" : : "r"(a) : "memory");
-    __asm__ volatile("sync");
-#else
-    (void)addr;
-    (void)len;
-    (void)line;
-#endif
+    plat::dcacheFlush(addr, len, line);
 }

@@ -10,14 +10,6 @@
 #include "nand/stdnand.h"
 #include "platform/ose/ose.h"
 
-namespace {
-
-void Pause(int turns) {
-    for (volatile int i = 0; i < turns; ++i) {
-    }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Erase
@@ -111,14 +103,14 @@ int StdNand::EraseBlock(std::uint32_t logBlk, std::uint32_t* dieBlk, std::uint32
     CePulse();
     if (BlkAddSet(0x60, false, logBlk, dieBlk, 0, m_read_timeout, true) != 0) return 10;
     CommandCycle(0xD0);
-    Pause(10);
+    plat::spin(10);
     CommandCycle(0x70);
     const std::uint16_t expected = static_cast<std::uint16_t>(m_ReadyBit | 0x80);
     CmpData().set(expected);
     CmpMask().set(static_cast<std::uint16_t>(~(m_ReadyBit | 0x81)));
     std::uint16_t m = GangRead();
     for (std::uint32_t i = 1; m != 0 && i < m_pDevParms->erase_timeout; ++i) {
-        Pause(100);
+        plat::spin(100);
         m = GangRead();
     }
     if (m != 0) {
@@ -168,7 +160,7 @@ void StdNand::WriteNewBadBlocks() {
                                   m_pDevParms->prog_timeout, false) == 0) {
                         PageProgramGang(m_pMarkBadPage, m_PageWords);
                         CommandCycle(0x10);
-                        Pause(10);
+                        plat::spin(10);
                         BusyWait(static_cast<int>(m_pDevParms->prog_timeout),
                                  AlgorithmTypes::PROGRAM, DeviceAddrCompute(b, p), true);
                         m_bMarksWritten = true;
@@ -200,7 +192,7 @@ void StdNand::FillBadBlock() {
             if (eraseFirst) {
                 BlkAddSet(0x60, false, b, dieBlk, 0, m_read_timeout, true);
                 CommandCycle(0xD0);
-                Pause(100);
+                plat::spin(100);
             }
             for (int n = 0; n < kSockets; ++n) {
                 if (!IsBlockBad(b, static_cast<std::uint32_t>(n))) continue;

@@ -22,10 +22,6 @@ const std::uint32_t kA19FreeAdapters[] = {0xFFFFFFFFu, 0xFFFFFFFEu};
 
 constexpr PIN_NAME_E kPinPower = static_cast<PIN_NAME_E>(12);
 
-void Pause(int turns) {
-    for (volatile int i = 0; i < turns; ++i) {
-    }
-}
 
 std::uint16_t CodeMask(std::uint16_t code) {
     if (code == 3 || code == 4) return 0xFF00;
@@ -98,7 +94,7 @@ void StdNand::SetUpPrePowerUp() {
 
 void StdNand::SetUpPostPowerUp() {
     dbgprintf("StdNand::SetUpPostPowerUp\n");
-    Pause(10000);
+    plat::spin(10000);
     SwitchToDie(0, nullptr);
     FlashProgAPI* api = m_flashapi_p;
     api->PinSet(kPinPower, PIN_HIGH, 0, 0);
@@ -277,7 +273,7 @@ void StdNand::PowerDown() {
 
     CeSet(PIN_HIGH);
     api->PinSet(kPinPower, PIN_LOW, 0, 0);
-    Pause(1000);
+    plat::spin(1000);
     api->EnableDUTAccess(false);
     api->Supply1Set(0, false);
     api->Supply2Set(0, false);
@@ -312,7 +308,7 @@ bool StdNand::OpenScanPage(std::uint32_t blk, const std::uint32_t* dieBlk, std::
             return false;
         }
         CommandCycle(0x00);
-        Pause(10);
+        plat::spin(10);
         return true;
     }
     if (BlkAddSet(0x00, true, blk, dieBlk, page, m_read_timeout, false) != 0) {
@@ -439,7 +435,7 @@ int StdNand::BadBlockMemUpdate(std::uint8_t* table) {
     FlashProgAPI* api = m_flashapi_p;
     m_ByteOrderAnswer = api->SysParamGet(8);
     api->BBScanDoneSet(false);
-    Pause(5000);
+    plat::spin(5000);
     if (ResetDevice() != 0) return ScanDone(1);
     SetChipECC(0);
     m_bb_mgr_p->BB_InitialHandleBBMark();
@@ -535,7 +531,7 @@ bool StdNand::ReadFactoryMarks(std::uint8_t* table, bool& stopped) {
                     stopped = true;
                     break;
                 }
-                Pause(10);
+                plat::spin(10);
                 if (twoByte) {
                     CommandCycle(0x00);
                     if (m_pDevParms->cmd_flags & (1u << 4)) CommandCycle(0x30);

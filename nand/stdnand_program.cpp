@@ -19,10 +19,6 @@ namespace {
 // Highest logical block examined for free pages, for the life of the module.
 std::uint32_t s_FreePageMarker = 0;
 
-void Pause(int turns) {
-    for (volatile int i = 0; i < turns; ++i) {
-    }
-}
 
 int BitCount(std::uint32_t v) {
     int n = 0;
@@ -235,7 +231,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, std::uint32_t block, std::uint
             else if (pd.mode == BadBlockMgr::DATA_PER_DUT)
                 PageProgramSet(pd.data, pd.words);
             CommandCycle(0x10);
-            Pause(10);
+            plat::spin(10);
             NoteProgrammed(block, p, false);
             if (statusAfterPage) result = GetProgResult(block, phys, p);
         }
@@ -273,7 +269,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint3
             } else {
                 PageProgramSet(pd.data, pd.words);
                 CommandCycle(0x10);
-                Pause(10);
+                plat::spin(10);
                 NoteProgrammed(block, p, false);
                 if (BusyWait(static_cast<int>(m_pDevParms->prog_timeout), AlgorithmTypes::PROGRAM,
                              DeviceAddrCompute(block, p), true) != 0)
@@ -297,7 +293,7 @@ int StdNand::GetProgResult(std::uint32_t block, std::uint32_t*, std::uint32_t pa
     std::uint8_t failed = 0;
     // A page the processor wrote has its status in the device, not in the engine.
     if (!m_bEnginePath || (m_bLastProgValid && !m_bLastProgByEngine)) {
-        if (m_uSdelayBusyPoll != 0) Pause(static_cast<int>(10u * m_uSdelayBusyPoll));
+        if (m_uSdelayBusyPoll != 0) plat::spin(static_cast<int>(10u * m_uSdelayBusyPoll));
         failed = StatusPoll();
     } else {
         failed = m_pNandHw->SM_ProgData_GetResult();
@@ -321,7 +317,7 @@ std::uint8_t StdNand::StatusPoll() {
         m = GangRead();
         if (m == 0) break;
         if (m_pDevParms->layout_flags & (1u << 1)) CommandCycle(0x70);
-        Pause(10);
+        plat::spin(10);
     }
     return static_cast<std::uint8_t>(m & 0xFF);
 }
@@ -377,7 +373,7 @@ int StdNand::PageProgramDut(int dut, std::uint32_t block, const std::uint32_t* p
     } else {
         PageProgramGang(data, words);
         CommandCycle(0x10);
-        Pause(10);
+        plat::spin(10);
         BusyWait(static_cast<int>(m_pDevParms->prog_timeout), AlgorithmTypes::PROGRAM,
                  DeviceAddrCompute(block, static_cast<std::uint32_t>(page)), false);
     }
@@ -503,7 +499,7 @@ int StdNand::ReadPageCommand(std::uint32_t block, const std::uint32_t* phys, std
         return 2;
     CommandCycle(0x00);
     if (reconfirm && (m_pDevParms->cmd_flags & (1u << 4))) CommandCycle(0x30);
-    Pause(10);
+    plat::spin(10);
     return 0;
 }
 

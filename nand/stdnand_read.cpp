@@ -16,14 +16,6 @@
 
 using AlgorithmTypes::DEV_OP_E;
 
-namespace {
-
-void Pause(int turns) {
-    for (volatile int i = 0; i < turns; ++i) {
-    }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Read
@@ -445,7 +437,7 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
                         } else {
                             PageProgramSet(data, words);
                             CommandCycle(0x10);
-                            Pause(10);
+                            plat::spin(10);
                             if (BusyWait(static_cast<int>(m_pDevParms->prog_timeout),
                                          AlgorithmTypes::PROGRAM, DeviceAddrCompute(b, p),
                                          true) != 0)

@@ -110,6 +110,13 @@ inline std::uint32_t spr(unsigned n) {
 
 // Data-cache flush of [a, a + len) in lines of `line` bytes (PVR tells the line size). The
 // simulation has no cache: nothing to do.
+// A counted empty loop: the module's busy pauses. The counter is volatile so the compiler keeps
+// every turn on the target; the simulation charges no time for it.
+inline void spin(int turns) {
+    for (volatile int i = 0; i < turns; ++i) {
+    }
+}
+
 inline void dcacheFlush(addr_t a, std::uint32_t len, unsigned line) {
 #if defined(PLAT_TARGET)
     if (line == 0) return;

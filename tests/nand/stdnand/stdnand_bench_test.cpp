@@ -37,10 +37,6 @@ TEST(StdNandBenchmark, DISABLED_FullImageProgramAndVerifyOnFourSockets) {
         host::Harness h(cfg);
         ASSERT_EQ(h.initialize().rc, 0u);
         ASSERT_EQ(h.powerUp().rc, 0u);
-        if (path.hyperFeed) {
-            std::uint64_t a = 1, b = 0, c = 0;  // the self test overwrote the preloaded stream
-            h.sim().massStorageCtrl(2, &a, &b, &c);
-        }
 
         const sim::DeviceConfig& d = cfg.sim.device;
         const double pages = double(d.blocks) * d.pagesPerBlock;

@@ -145,13 +145,6 @@ TEST_F(Reading, BlankCheckOnTheEngineStopsBeforeAnyBlock) {
 
 class HyperFeed : public Reading {
 protected:
-    // The FPGA self test of Initialize overwrites the page RAM the stream was preloaded into;
-    // the host reports a position so that the first run seeks (and reloads) the stream.
-    static void StreamMoved(host::Harness& h) {
-        std::uint64_t a = 1, b = 0, c = 0;
-        h.sim().massStorageCtrl(2, &a, &b, &c);
-    }
-
     host::HarnessConfig Bench(TestDevice& dev) {
         host::HarnessConfig cfg = dev.config(0xF117, 2, 16);
         cfg.setting("Bad block handling type", 0);
@@ -167,7 +160,6 @@ TEST_F(HyperFeed, ProgramAndVerifyOfAWindowMatchThePlainPath) {
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
     ASSERT_EQ(h.powerUp().rc, 0u);
-    StreamMoved(h);
     ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
     EXPECT_TRUE(h.debugContains("StdNand::Program_HF() blk 0 to 15"));
     ASSERT_EQ(h.verify(0, 16).rc, 0u) << Describe(h);
@@ -183,7 +175,6 @@ TEST_F(HyperFeed, ABlockLeftOutStillAdvancesTheStream) {
     host::Harness h(Bench(dev));
     ASSERT_EQ(h.initialize().rc, 0u);
     ASSERT_EQ(h.powerUp().rc, 0u);
-    StreamMoved(h);
     h.host().BlockEnableSet(BLOCK_LIST_PROGRAM, 5, false);
     ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
     ASSERT_EQ(h.verify(0, 16).rc, 0u) << Describe(h);
@@ -211,7 +202,6 @@ TEST_F(HyperFeed, AFailingPageIsReportedAndAStopAnswerFailsTheFirstPass) {
         host::Harness h(cfg);
         ASSERT_EQ(h.initialize().rc, 0u);
         ASSERT_EQ(h.powerUp().rc, 0u);
-        StreamMoved(h);
         EXPECT_EQ(h.program(0, 16).rc, stop ? 6u : 0u) << Describe(h);
         ASSERT_GE(h.failReports().size(), 1u) << Describe(h);
         EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::PROGRAM);
@@ -228,7 +218,6 @@ TEST_F(HyperFeed, AVerifyFailureAnsweredStopEndsWith11) {
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u);
     ASSERT_EQ(h.powerUp().rc, 0u);
-    StreamMoved(h);
     ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
     h.sim().faults().flipBits(sim::Loc{2, 0, 9, 4}, 1);
     EXPECT_EQ(h.verify(0, 16).rc, 11u) << Describe(h);
@@ -246,7 +235,6 @@ TEST_F(HyperFeed, AFirstPassStreamsTheRestOfTheWindowWhenTheSchemeEndsEarly) {
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u);
     ASSERT_EQ(h.powerUp().rc, 0u);
-    StreamMoved(h);
     ASSERT_EQ(h.program(0, 64).rc, 0u) << Describe(h);
     EXPECT_TRUE(h.debugContains("StdNand::Program_HF() blk 56 to 63 - Calc CRC"));
     EXPECT_EQ(h.page(3, 55, 7), h.imagePage(55, 7));
@@ -264,7 +252,6 @@ TEST_F(HyperFeed, ABlockTooSmallForTheLoadUnitsIsRefused) {
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u);
     ASSERT_EQ(h.powerUp().rc, 0u);
-    StreamMoved(h);
     const host::OpResult r = h.program(0, 8);
     ASSERT_TRUE(r.threw) << Describe(h);
     EXPECT_EQ(r.thrown.code, 32u);
@@ -298,7 +285,7 @@ protected:
     }
 };
 
-TEST_F(Otp, DISABLED_BlankCheckProgramVerifyAndReadTheOtpSectors) {
+TEST_F(Otp, BlankCheckProgramVerifyAndReadTheOtpSectors) {
     TestDevice dev(Kind::Otp8);
     host::HarnessConfig cfg = Bench(dev);
     host::Harness h(cfg);
@@ -338,7 +325,7 @@ TEST_F(Otp, DISABLED_BlankCheckProgramVerifyAndReadTheOtpSectors) {
     EXPECT_LT(h.failReports()[0].address, 2u + 512u);
 }
 
-TEST_F(Otp, DISABLED_ASectorOutsideTheWindowIsLeftAloneAndOnePastItsEndIsRefused) {
+TEST_F(Otp, ASectorOutsideTheWindowIsLeftAloneAndOnePastItsEndIsRefused) {
     TestDevice dev(Kind::Otp8);
     host::Harness h(Bench(dev));
     ASSERT_EQ(h.initialize().rc, 0u);
@@ -357,7 +344,7 @@ TEST_F(Otp, DISABLED_ASectorOutsideTheWindowIsLeftAloneAndOnePastItsEndIsRefused
     EXPECT_EQ(r.thrown.code, 40u);
 }
 
-TEST_F(Otp, DISABLED_ForcedOtpBlankCheckIgnoresTheProgramList) {
+TEST_F(Otp, ForcedOtpBlankCheckIgnoresTheProgramList) {
     for (bool forced : {false, true}) {
         FreshModuleState();
         TestDevice dev(Kind::Otp8);
