@@ -298,7 +298,7 @@ void StdNand::HostFree(T*& p) {
 }
 
 AlgorithmTypes::ALGO_TYPE_E StdNand::AlgoTypeGet() {
-    return static_cast<AlgorithmTypes::ALGO_TYPE_E>(m_AlgoType & 0x7FFFu);
+    return static_cast<AlgorithmTypes::ALGO_TYPE_E>(m_AlgoType & 0xFFFFu);
 }
 
 void StdNand::ResetModuleStateForTests() {

@@ -45,10 +45,7 @@ int StdNand::EraseFullDevice() {
         for (std::uint32_t b = m_pDieInfo[d].first_block;
              b <= m_pDieInfo[d].last_block && b < m_DevBlocks && result == 0; ++b) {
             if (b < progBlocks && !EraseListed(b)) continue;
-            if (api->SysEvtChk() != 0) {
-                result = 1;
-                break;
-            }
+            if (api->SysEvtChk() != 0) return 1;
             bool takenOut[kSockets] = {};
             bool anyTakenOut = false;
             if (m_BBHandlingType != 0) {
@@ -265,8 +262,14 @@ void StdNand::SetBadBlockMarks() {
 std::uint64_t StdNand::SectorStart(std::uint32_t k, std::uint32_t& size) {
     size = 0;
     if (m_pDevSectors != nullptr) {
-        // The sector record holds only the first and the last sector; positions of the array's
-        // sectors follow from the geometry, and indexes beyond the array are not described.
+        // A device with an OTP area lists every sector index it uses. Otherwise the record
+        // holds only the first and the last sector, so the array's sectors follow from the
+        // geometry and indexes beyond the array are not described.
+        if (m_pOtpInfo != nullptr) {
+            const DEVSECTORS& e = m_pDevSectors[k];
+            size = e.last - e.first + 1u;
+            return e.first;
+        }
         if (k >= m_DevBlocks) return 0;
         size = m_PagesPerBlock * m_PageWords;
         return static_cast<std::uint64_t>(m_pDevSectors[0].first) +

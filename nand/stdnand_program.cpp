@@ -624,8 +624,11 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint32
         if (pd.mask != 0x0F) SetDutsState(0xFF);
     }
     if (pending) {
-        const int r = CollectEngineCompare(block, pendingPage);
-        if (result == 0) result = r;
+        // After a stop the last compare is only drained: the host has already ended the job.
+        if (result == 0)
+            result = CollectEngineCompare(block, pendingPage);
+        else
+            (void)m_pNandHw->SM_VerData_GetResult();
     }
     return result;
 }

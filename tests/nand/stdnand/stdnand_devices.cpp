@@ -62,7 +62,7 @@ TestDevice::TestDevice(Kind k) : kind(k) {
         params.pages_per_block * (params.main_bytes + params.spare_bytes);
     sects[0] = {0, blockWords - 1u};
     sects[1] = {(params.dev_blocks - 1u) * blockWords, params.dev_blocks * blockWords - 1u};
-    if (kind == Kind::Otp8) {
+    if (kind == Kind::Otp8 || kind == Kind::OtpList8) {
         groups[0] = {0, 0, blockWords, params.dev_blocks};
         const std::uint64_t otpStart = std::uint64_t{params.dev_blocks} * blockWords;
         groups[1] = {static_cast<std::uint32_t>(otpStart >> 32),
@@ -77,6 +77,12 @@ TestDevice::TestDevice(Kind k) : kind(k) {
         otp.read_confirm_cmd = 0x30;
         otp.prog_confirm_cmd = 0x10;
         otp.sectors = otpSectors;
+        for (std::uint32_t b = 0; b < params.dev_blocks; ++b)
+            sectorList.push_back({b * blockWords, (b + 1u) * blockWords - 1u});
+        const std::uint32_t otpFirst = static_cast<std::uint32_t>(otpStart);
+        for (std::uint32_t k = 0; k < 2; ++k)
+            sectorList.push_back({otpFirst + k * kOtpSectorWords,
+                                  otpFirst + (k + 1u) * kOtpSectorWords - 1u});
     } else if (kind == Kind::TwoDie16) {
         parms.data_width = 16;
         parms.maker_id = 0x2C;
@@ -107,6 +113,9 @@ ZVAlgorithm* TestDevice::create() {
                                             AlgorithmTypes::ALGO_FLASH64, 0, 0, 0, 0, 0, false);
             return s;
         }
+        case Kind::OtpList8:
+            return StdNand::CreateObj(&parms, pins, sectorList.data(), &params, &otp, 0, 0, 0, 0,
+                                      0, false);
         case Kind::TwoDie16:
             return StdNand::CreateObj(&parms, pins, sects, &params, nullptr, dies, 0, 0, 0, 0, 0,
                                       false);
@@ -123,7 +132,7 @@ host::HarnessConfig TestDevice::config(std::uint16_t fpgaVersion, std::uint8_t r
         cfg.sim.device.blocks = 32;
         cfg.sim.device.dies = {sim::DieConfig{PIN_CE, 0x2C, 0xB1}, sim::DieConfig{11, 0x2C, 0xB2}};
     }
-    if (kind == Kind::Otp8) {
+    if (kind == Kind::Otp8 || kind == Kind::OtpList8) {
         cfg.sim.device.otp.entry.assign(kOtpEntry, kOtpEntry + sizeof kOtpEntry);
         cfg.sim.device.otp.readConfirm = 0x30;
         cfg.sim.device.otp.programConfirm = 0x10;

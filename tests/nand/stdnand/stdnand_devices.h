@@ -19,6 +19,7 @@ namespace stdnand_test {
 enum class Kind {
     Small8,    // 8-bit, 64 blocks x 8 pages x (2048 + 64), like the default device otherwise
     Otp8,      // Small8 with an OTP area of two sectors and sector groups
+    OtpList8,  // Otp8 with a sector record listing every sector index instead of the groups
     TwoDie16,  // 16-bit, two dies of 32 blocks x 8 pages x (1024 + 32) words, SUBTRACT_STARTBLK
 };
 
@@ -47,6 +48,7 @@ struct TestDevice {
     DEVPINS pins[4] = {};
     DEVSECTORS sects[2] = {};
     DEVSECTORGROUPS groups[3] = {};
+    std::vector<DEVSECTORS> sectorList;  // OtpList8: one {first, last} per sector index
     StdNandParamsPins params = {};
     NandDieInfo dies[2] = {};
     NAND_OTP_SECTOR otpSectors[2] = {};

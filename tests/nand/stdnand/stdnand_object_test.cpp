@@ -42,6 +42,14 @@ TEST_F(StdNandObject, ModuleBuildsItInTheScratchHeapAndDestructionPopsEverything
     EXPECT_TRUE(h.debugContains("StdNand dtor"));
 }
 
+TEST_F(StdNandObject, TheTypeGivenToTheHostKeepsTheWholeLowerHalf) {
+    host::HarnessConfig cfg;
+    host::Harness h(cfg);
+    ASSERT_NE(h.algorithm(), nullptr);
+    h.algorithm()->m_AlgoType = static_cast<AlgorithmTypes::ALGO_TYPE_E>(0x80128005u);
+    EXPECT_EQ(static_cast<std::uint32_t>(h.algorithm()->AlgoTypeGet()), 0x8005u);
+}
+
 TEST_F(StdNandObject, TheObsoleteConstructorNeedsAChipEnablePerSocket) {
     TestDevice dev(Kind::Small8);
     StdNandParams old = {

@@ -389,6 +389,18 @@ TEST_F(PowerUp, EraseStopsWhenTheHostAsks) {
     EXPECT_EQ(h.erase().rc, 1u);
 }
 
+TEST_F(PowerUp, AStoppedEraseEndsWithoutTheClosingReset) {
+    TestDevice dev(Kind::Small8);
+    dev.parms.ctrl_flags |= 1u << 3;  // one device reset closes the erase
+    host::Harness h(Bench(dev, 0));
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    // A reset now would fail and turn the stop into an erase failure.
+    h.sim().faults().stuckBusy(sim::Loc{0, sim::kAny, sim::kAny, sim::kAny}, sim::OpKind::Reset);
+    h.host().config().sysEvtStopCall = h.host().sysEvtCalls() + 3;
+    EXPECT_EQ(h.erase().rc, 1u) << Describe(h);
+}
+
 TEST_F(PowerUp, SchemeDrivenEraseErasesEachSocketsTranslatedBlocks) {
     TestDevice dev(Kind::Small8);
     dev.parms.layout_flags |= 1u;  // erase through the scheme

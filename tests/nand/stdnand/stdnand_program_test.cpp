@@ -219,6 +219,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FlipCase{"EngineAboveAllowance", kEngine, 2, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Programming, AnEngineVerifyStoppedByTheHostReportsNoFurtherPage) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(kEngine.fpga, kEngine.revision, 4);
+    cfg.setting("Bad block handling type", 0);
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::VERIFY, 0, 0}};
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+    // Page 4's compare is already running when page 3's failure is collected and stopped on.
+    h.sim().faults().flipBits(sim::Loc{3, 0, 2, 3}, 1);
+    h.sim().faults().flipBits(sim::Loc{2, 0, 2, 4}, 1);
+    EXPECT_EQ(h.verify(0, 4).rc, 11u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].mask, 0x8);
+    EXPECT_EQ(h.failReports()[0].address, 3u | (2u << 12));
+}
+
 TEST_F(Programming, PerSocketVerifyReportsTheWordWhereASocketWentAboveOnce) {
     Script().perDutPages = true;
     TestDevice dev(Kind::Small8);

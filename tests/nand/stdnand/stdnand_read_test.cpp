@@ -285,8 +285,11 @@ protected:
     }
 };
 
-TEST_F(Otp, BlankCheckProgramVerifyAndReadTheOtpSectors) {
-    TestDevice dev(Kind::Otp8);
+// The OTP sectors' positions come from the sector groups or from a record listing every index.
+class OtpSectors : public Otp, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(OtpSectors, BlankCheckProgramVerifyAndReadTheOtpSectors) {
+    TestDevice dev(GetParam());
     host::HarnessConfig cfg = Bench(dev);
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
@@ -324,6 +327,11 @@ TEST_F(Otp, BlankCheckProgramVerifyAndReadTheOtpSectors) {
     EXPECT_GE(h.failReports()[0].address, 2u);  // page 2 of block 0, column 0, plus the word
     EXPECT_LT(h.failReports()[0].address, 2u + 512u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, OtpSectors, ::testing::Values(Kind::Otp8, Kind::OtpList8),
+                         [](const auto& info) {
+                             return std::string(info.param == Kind::Otp8 ? "Groups" : "Record");
+                         });
 
 TEST_F(Otp, ASectorOutsideTheWindowIsLeftAloneAndOnePastItsEndIsRefused) {
     TestDevice dev(Kind::Otp8);
