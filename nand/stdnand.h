@@ -190,6 +190,8 @@ public:
                        std::uint32_t words);
     int PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t* const* data,
                       std::uint32_t words);
+    int ReportSetFailure(std::uint32_t block, std::uint32_t page, const int* counts,
+                         std::uint32_t word);
     std::uint16_t ProcessVerifyBitFail(std::uint32_t block, std::uint32_t page,
                                        std::uint16_t result, const int* counts);
     void GenerateDevAddr(const std::uint32_t* phys, std::uint32_t page, unsigned long* address);

@@ -611,10 +611,15 @@ std::uint8_t StdNand::SpecialBBmarkCompare(const std::uint16_t* desc) {
         }
         GangRead();
     }
-    if (first == 0 || ((first & 1) && r == 0)) {
+    if ((first & 1) && r == 0) {
+        // Nothing to AND with: only the mask is given back.
+        CmpMask().set(savedMask);
+        return 0;
+    }
+    if (first == 0) {
         CmpMask().set(savedMask);
         CmpData().set(0xFFFF);
-        return first == 0 ? 0 : r;
+        return 0;
     }
     for (; i < kMaxDescriptorCodes && desc[i] != 15; ++i) {
         const std::uint16_t code = desc[i];

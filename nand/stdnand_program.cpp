@@ -753,7 +753,8 @@ std::uint16_t StdNand::ProcessVerifyBitFail(std::uint32_t block, std::uint32_t p
 }
 
 // Counts, for one page read on all sockets, each socket's differing bits against one image page
-// and judges them once; reports the failing sockets once with the page address.
+// and judges them once (a passing socket with its page total, so its errors are charged too);
+// reports the failing sockets once with the page address.
 int StdNand::PageVerifyGang(std::uint32_t block, std::uint32_t page, std::uint8_t* data,
                             std::uint32_t words) {
     CmpMask().set(m_BBMarkDefaultMask);
@@ -775,14 +776,14 @@ int StdNand::PageVerifyGang(std::uint32_t block, std::uint32_t page, std::uint8_
             const std::uint16_t m = GangRead();
             if ((m & 0x0F) == 0) continue;
             for (int s = 0; s < kSockets; ++s) {
-                if (!(m & (1u << s))) continue;
+                // Counting stops once a socket is above: it is judged with its count there.
+                if (!(m & (1u << s)) ||
+                    static_cast<std::uint32_t>(counts[s]) > m_PageErrBitsAllowed)
+                    continue;
                 const std::uint16_t got = m_pDutDataReg[s].get();
-                const int before = counts[s];
                 counts[s] += BitCount(static_cast<std::uint32_t>(
                     (got ^ expected) & bitsMask & static_cast<std::uint16_t>(~ignored)));
-                if (before <= static_cast<int>(m_PageErrBitsAllowed) &&
-                    counts[s] > static_cast<int>(m_PageErrBitsAllowed))
-                    failPos[s] = w;
+                if (static_cast<std::uint32_t>(counts[s]) > m_PageErrBitsAllowed) failPos[s] = w;
             }
         }
         mask = ProcessVerifyBitFail(block, page, 0, counts);
@@ -802,15 +803,15 @@ int StdNand::PageVerifyGang(std::uint32_t block, std::uint32_t page, std::uint8_
     return stop ? 11 : 0;
 }
 
-// Each socket compared with its own expected page; the page's bit errors are charged once and
-// each failing socket is reported once, at the word where it first went above its allowance.
+// Each socket compared with its own expected page. The sockets that go above an allowance at a
+// word are judged and reported together there; each socket's bit errors are charged once, with
+// its count at that word, or with the page's total when it passes.
 int StdNand::PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t* const* data,
                            std::uint32_t words) {
     CmpMask().set(m_BBMarkDefaultMask);
     plat::Reg16 modeReg = theLM_Phapi.m_ModeReg;
     const std::uint16_t bitsMask = (m_DataWidth == 8) ? 0x00FF : 0xFFFF;
     int counts[kSockets] = {};
-    std::uint32_t failPos[kSockets] = {};
     bool over[kSockets] = {};
     std::uint16_t expected[kSockets];
     for (std::uint32_t w = 0; w < words; ++w) {
@@ -824,29 +825,42 @@ int StdNand::PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t
         modeReg.set(savedMode);
         for (int s = 0; s < kSockets; ++s) m_pNandHw->SktAddrReg(s).set(0);
         if ((m & 0x0F) == 0) continue;
+        int judged[kSockets] = {};
+        bool any = false;
         for (int s = 0; s < kSockets; ++s) {
-            if (!(m & (1u << s)) || data[s] == nullptr) continue;
+            if (!(m & (1u << s)) || data[s] == nullptr || over[s]) continue;
             counts[s] += BitCount(
                 static_cast<std::uint32_t>((m_pDutDataReg[s].get() ^ expected[s]) & bitsMask));
-            if (!over[s] &&
-                (static_cast<std::uint32_t>(counts[s]) > m_PageErrBitsAllowed ||
-                 static_cast<std::uint32_t>(counts[s]) > m_pdwErrorBitsAllowLeftInBlock[s] ||
-                 counts[s] > m_pErrorBitsAllowLeftPerChip[s])) {
+            if (static_cast<std::uint32_t>(counts[s]) > m_PageErrBitsAllowed ||
+                static_cast<std::uint32_t>(counts[s]) > m_pdwErrorBitsAllowLeftInBlock[s] ||
+                counts[s] > m_pErrorBitsAllowLeftPerChip[s]) {
                 over[s] = true;
-                failPos[s] = w;
+                judged[s] = counts[s];
+                any = true;
             }
         }
+        if (any && ReportSetFailure(block, page, judged, w) != 0) return 11;
     }
+    int passing[kSockets] = {};
+    for (int s = 0; s < kSockets; ++s)
+        if (!over[s]) passing[s] = counts[s];
+    return ReportSetFailure(block, page, passing, words > 0 ? words - 1u : 0u);
+}
+
+// Judges the sockets with a count; the failing ones get their event lines and one report.
+int StdNand::ReportSetFailure(std::uint32_t block, std::uint32_t page, const int* counts,
+                              std::uint32_t word) {
     const std::uint16_t failed = ProcessVerifyBitFail(block, page, 0, counts);
-    for (int s = 0; s < kSockets; ++s) {
-        if (!(failed & (1u << s))) continue;
-        if (m_PageErrBitsAllowed != 0)
-            EvtLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n",
-                   s, counts[s], static_cast<int>(failPos[s]), static_cast<int>(block),
-                   static_cast<int>(page));
-        if (MisCompare(AlgorithmTypes::VERIFY, static_cast<std::uint8_t>(1u << s),
-                       DeviceAddrCompute(block, page) + failPos[s], 0) == 0)
-            return 11;
-    }
-    return 0;
+    if (failed == 0) return 0;
+    if (m_PageErrBitsAllowed != 0)
+        for (int s = 0; s < kSockets; ++s)
+            if (failed & (1u << s))
+                EvtLog("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, "
+                       "page =#%d\n",
+                       s, counts[s], static_cast<int>(word),
+                       static_cast<int>(block), static_cast<int>(page));
+    return MisCompare(AlgorithmTypes::VERIFY, static_cast<std::uint8_t>(failed),
+                      DeviceAddrCompute(block, page) + word, 0) == 0
+               ? 11
+               : 0;
 }

@@ -606,12 +606,12 @@ int StdNand::OtpRun(ImagePageInfo* ipi, OtpOp op) {
                 result = OtpAccess(e, dieBlk, true, image, size, false, failCode);
                 continue;
             }
-            // Read: command and address cycles in gang mode, the data from the single port.
-            if (op == OtpOp::Read) api->SktModeSet(1);
             result = OtpAccess(e, dieBlk, false, nullptr, 0, op == OtpOp::Read && i == 0, failCode);
-            if (op == OtpOp::Read) api->SktModeSet(2);
             if (result != 0) break;
             if (op == OtpOp::Read) {
+                // A window of OTP sectors alone has read no array page: the host may still be
+                // in gang mode, where the single port returns no socket's data.
+                api->SktModeSet(2);
                 for (std::uint32_t w = 0; w < size; ++w) {
                     const std::uint16_t v = single.get();
                     if (m_DataWidth == 8)

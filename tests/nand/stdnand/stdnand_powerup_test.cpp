@@ -395,10 +395,12 @@ TEST_F(PowerUp, AStoppedEraseEndsWithoutTheClosingReset) {
     host::Harness h(Bench(dev, 0));
     ASSERT_EQ(h.initialize().rc, 0u);
     ASSERT_EQ(h.powerUp().rc, 0u);
-    // A reset now would fail and turn the stop into an erase failure.
+    // A reset now would time out, be answered stop and turn the stop into an erase failure.
     h.sim().faults().stuckBusy(sim::Loc{0, sim::kAny, sim::kAny, sim::kAny}, sim::OpKind::Reset);
+    h.host().config().failRules = {host::FailRule{0, AlgorithmTypes::READ, 0, 0}};
     h.host().config().sysEvtStopCall = h.host().sysEvtCalls() + 3;
     EXPECT_EQ(h.erase().rc, 1u) << Describe(h);
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
 }
 
 TEST_F(PowerUp, SchemeDrivenEraseErasesEachSocketsTranslatedBlocks) {

@@ -270,6 +270,81 @@ TEST_F(Programming, PerSocketVerifyReportsTheWordWhereASocketWentAboveOnce) {
     EXPECT_EQ(AsStdNand(h)->BitErrStat(0, 1), 0u);
 }
 
+TEST_F(Programming, AGangVerifyJudgesASocketWithItsCountWhereItWentAbove) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(kStandard.fpga, kStandard.revision, 4);
+    cfg.setting("Bad block handling type", 0).setting("Error bits allowed in one page", 1);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << Describe(h);
+    // DUT 3 loses one bit in each of three words: the second takes it above the allowance.
+    const std::vector<std::uint8_t> image = h.imagePage(1, 2);
+    std::vector<std::uint32_t> hit;
+    for (std::uint32_t w = 50; w < 2048 && hit.size() < 3; w += 100)
+        if (image[w] != 0) hit.push_back(w);
+    ASSERT_EQ(hit.size(), 3u);
+    for (std::uint32_t w : hit) {
+        const std::uint16_t bit = static_cast<std::uint16_t>(image[w] & (0u - image[w]));
+        h.die(3).andWord(1, 2, w, static_cast<std::uint16_t>(~bit));
+    }
+    EXPECT_EQ(h.verify(0, 2).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].mask, 0x8);
+    EXPECT_EQ(h.failReports()[0].address, (1u << 12) | 2u);
+    const std::string line = "Dut#3 found ErrorBits#2 till byte#" + std::to_string(hit[1]) +
+                             " (in one page), block=#1, page=#2\n";
+    const std::vector<std::string> log = LogFrom(h, "Dut#3 found");
+    ASSERT_FALSE(log.empty()) << Describe(h);
+    EXPECT_EQ(log[0], line);
+    EXPECT_EQ(AsStdNand(h)->BitErrStat(3, 2), 1u);
+    EXPECT_EQ(AsStdNand(h)->BitErrStat(3, 3), 0u);
+}
+
+struct SetReportCase {
+    const char* name;
+    bool stop;  // the host's answer to the first report
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> reports;  // {mask, word}
+};
+
+class PerSocketReports : public Programming,
+                         public ::testing::WithParamInterface<SetReportCase> {};
+
+// DUTs 0 and 1 lose a bit at word 100, DUT 2 at word 300; no bit errors are allowed.
+TEST_P(PerSocketReports, SocketsFailingAtOneWordShareOneReport) {
+    const SetReportCase& c = GetParam();
+    Script().perDutPages = true;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    if (c.stop) cfg.host.failRules = {host::FailRule::answerAt(1, false)};
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << Describe(h);
+    const std::vector<std::uint8_t> image = h.imagePage(1, 2);  // every DUT's page
+    for (unsigned dut = 0; dut < 3; ++dut) {
+        const std::uint32_t w = dut < 2 ? 100 : 300;
+        ASSERT_NE(image[w], 0) << dut;
+        const std::uint16_t bit = static_cast<std::uint16_t>(image[w] & (0u - image[w]));
+        h.die(dut).andWord(1, 2, w, static_cast<std::uint16_t>(~bit));
+    }
+    EXPECT_EQ(h.verify(0, 2).rc, c.stop ? 11u : 0u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), c.reports.size()) << Describe(h);
+    for (std::size_t i = 0; i < c.reports.size(); ++i) {
+        EXPECT_EQ(h.failReports()[i].op, AlgorithmTypes::VERIFY);
+        EXPECT_EQ(h.failReports()[i].mask, c.reports[i].first) << i;
+        EXPECT_EQ(h.failReports()[i].address, ((1u << 12) | 2u) + c.reports[i].second) << i;
+        EXPECT_EQ(h.failReports()[i].value, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PerSocketReports,
+    ::testing::Values(SetReportCase{"GoOn", false, {{0x3, 100}, {0x4, 300}}},
+                      SetReportCase{"StopAtTheFirst", true, {{0x3, 100}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Programming, VerifyLevelAppliesToTheEnginePathOnly) {
     for (const Path& path : {kStandard, kEngine}) {
         FreshModuleState();
