@@ -604,6 +604,9 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint32
         m_pNandHw->SM_SetNandAddr(address, half);
         if (pd.mode == BadBlockMgr::DATA_COMMON)
             m_pNandHw->CopyData2BRAM(pd.data[0], half, pd.words * wordBytes);
+        // The page compared before is judged before this page narrows the sockets: with a
+        // socket switched off the host's stop answer would not count, and the switch may write
+        // the data port while the engine still compares.
         if (pending) {
             result = CollectEngineCompare(block, pendingPage);
             pending = false;
@@ -624,7 +627,8 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, std::uint32_t block, std::uint32
         if (pd.mask != 0x0F) SetDutsState(0xFF);
     }
     if (pending) {
-        // After a stop the last compare is only drained: the host has already ended the job.
+        // After a failure the host stopped on, the last compare is waited for but not judged:
+        // the job has ended, and the closing reset must not meet a running engine.
         if (result == 0)
             result = CollectEngineCompare(block, pendingPage);
         else

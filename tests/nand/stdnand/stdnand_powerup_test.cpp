@@ -390,17 +390,29 @@ TEST_F(PowerUp, EraseStopsWhenTheHostAsks) {
 }
 
 TEST_F(PowerUp, AStoppedEraseEndsWithoutTheClosingReset) {
-    TestDevice dev(Kind::Small8);
-    dev.parms.ctrl_flags |= 1u << 3;  // one device reset closes the erase
-    host::Harness h(Bench(dev, 0));
-    ASSERT_EQ(h.initialize().rc, 0u);
-    ASSERT_EQ(h.powerUp().rc, 0u);
-    // A reset now would time out, be answered stop and turn the stop into an erase failure.
-    h.sim().faults().stuckBusy(sim::Loc{0, sim::kAny, sim::kAny, sim::kAny}, sim::OpKind::Reset);
-    h.host().config().failRules = {host::FailRule{0, AlgorithmTypes::READ, 0, 0}};
-    h.host().config().sysEvtStopCall = h.host().sysEvtCalls() + 3;
-    EXPECT_EQ(h.erase().rc, 1u) << Describe(h);
-    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+    for (bool throughScheme : {false, true}) {
+        FreshModuleState();
+        TestDevice dev(Kind::Small8);
+        dev.parms.ctrl_flags |= 1u << 3;  // one device reset closes the erase
+        if (throughScheme) dev.parms.layout_flags |= 1u;
+        host::HarnessConfig cfg = Bench(dev, 0);
+        cfg.sim.device.layoutFlags = dev.parms.layout_flags;
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u);
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+        // A reset now would time out, be answered stop and turn the stop into an erase failure.
+        h.sim().faults().stuckBusy(sim::Loc{0, sim::kAny, sim::kAny, sim::kAny},
+                                   sim::OpKind::Reset);
+        h.host().config().failRules = {host::FailRule{0, AlgorithmTypes::READ, 0, 0}};
+        h.host().config().sysEvtStopCall = h.host().sysEvtCalls() + 3;
+        EXPECT_EQ(h.erase().rc, 1u) << throughScheme << Describe(h);
+        EXPECT_TRUE(h.failReports().empty()) << throughScheme << Describe(h);
+        // The two blocks before the stop are erased, the third is not reached.
+        EXPECT_TRUE(h.blockErased(1, 0)) << throughScheme;
+        EXPECT_TRUE(h.blockErased(1, 1)) << throughScheme;
+        EXPECT_FALSE(h.blockErased(1, 2)) << throughScheme;
+    }
 }
 
 TEST_F(PowerUp, SchemeDrivenEraseErasesEachSocketsTranslatedBlocks) {

@@ -237,6 +237,28 @@ TEST_F(Programming, AnEngineVerifyStoppedByTheHostReportsNoFurtherPage) {
     EXPECT_EQ(h.failReports()[0].address, 3u | (2u << 12));
 }
 
+TEST_F(Programming, AnEngineFailureIsJudgedBeforeTheNextPageLeavesASocketOut) {
+    Script().perDutPages = true;
+    Script().perDutOnThatPageOnly = true;
+    Script().perDutNull = 0x1;
+    Script().perDutNullPage = 4;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(kEngine.fpga, kEngine.revision, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::VERIFY, 0, 0}};
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+    // Page 3's failure is collected at page 4, which DUT 0 sits out: the stop still counts.
+    h.sim().faults().flipBits(sim::Loc{3, 0, 2, 3}, 1);
+    EXPECT_EQ(h.verify(0, 4).rc, 11u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].mask, 0x8);
+    EXPECT_EQ(h.failReports()[0].address, 3u | (2u << 12));
+    EXPECT_EQ(AsStdNand(h)->SktSwitchedOff(), 0u);
+}
+
 TEST_F(Programming, PerSocketVerifyReportsTheWordWhereASocketWentAboveOnce) {
     Script().perDutPages = true;
     TestDevice dev(Kind::Small8);

@@ -175,6 +175,7 @@ void TestScheme::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E&
         return;
     }
     if (s.perDutPages) {
+        if (s.perDutOnThatPageOnly && static_cast<std::uint32_t>(s.perDutNullPage) != page) return;
         mode = DATA_PER_DUT;
         if (s.perDutNullPage < 0 || static_cast<std::uint32_t>(s.perDutNullPage) == page)
             for (int n = 0; n < 4; ++n)

@@ -39,6 +39,7 @@ struct TestSchemeScript {
     bool perDutPages = false;     // PageDataGet answers DATA_PER_DUT
     std::uint8_t perDutNull = 0;  // with perDutPages: DUTs given a NULL page
     int perDutNullPage = -1;      // ... on this page only (-1 = every page)
+    bool perDutOnThatPageOnly = false;  // with perDutNullPage: the other pages stay DATA_COMMON
 };
 
 // The script the next constructed test scheme reads, and what it saw.
