@@ -471,6 +471,8 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
     if (run.firstPass && b < windowEnd) {
         dbgprintf("StdNand::%s_HF() blk %d to %d - Calc CRC\n", name, static_cast<int>(b),
                   static_cast<int>(windowEnd) - 1);
+        // The pages are only drained through page RAM here; copying them over the start of the
+        // host's window would leave the window holding other pages' data.
         run.scratch = static_cast<std::uint8_t*>(api->Malloc(pageBytes));
         if (run.scratch == nullptr) Throw(EXC_GENERAL, __LINE__, "No Enough Memory!");
         for (; b < windowEnd; ++b) {
