@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/nand/api/rig.h"
 
@@ -247,6 +249,42 @@ TEST(Cycles, AddressCycleKeepsAnOverrideTheCallerSet) {
     EXPECT_EQ(rig.sim().fpga().reg(7), 0x00F0u);
     rig.nand().DataOverrideReg().set(0);
     rig.command(0xFF);
+}
+
+// Single socket: with DUT n selected for single reads, the single data port returns DUT n's page
+// and strobes no other socket, so each DUT selected after it still starts at column 0.
+TEST(SinglePort, ReadsTheSelectedDutOnly) {
+    Rig rig;
+    ASSERT_FALSE(rig.init().threw);
+    rig.setUp();
+    rig.powerUp();
+    std::vector<std::uint8_t> pages[4];
+    for (unsigned s = 0; s < 4; ++s) {
+        pages[s] = patternPage(rig.pageBytes(), 40 + s);
+        rig.storeDirect(s, 7, 2, pages[s]);
+    }
+    for (unsigned s = 1; s < 4; ++s) ASSERT_NE(pages[s], pages[0]);
+    rig.readSetup(7, 2);  // command and address cycles in gang mode
+
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE("DUT " + std::to_string(n));
+        rig.host().config().singleDut = n;
+        rig.host().SktModeSet(2);
+        ASSERT_EQ((rig.sim().fpga().reg(6) >> 8) & 3u, static_cast<std::uint32_t>(n));
+        ASSERT_NE(rig.sim().fpga().reg(5) & 0x0200u, 0u);
+
+        std::vector<std::uint8_t> got(rig.pageBytes());
+        unsigned highNotFF = 0;
+        for (std::uint8_t& b : got) {
+            const std::uint16_t w = rig.nand().SinglePort().get();
+            if ((w >> 8) != 0xFF) ++highNotFF;
+            b = static_cast<std::uint8_t>(w);
+        }
+        EXPECT_EQ(highNotFF, 0u);  // 8-bit bus: the high byte floats
+        EXPECT_EQ(got, pages[n]);
+    }
+    rig.host().SktModeSet(1);
+    EXPECT_TRUE(rig.sim().checker().clean()) << rig.sim().checker().summary();
 }
 
 // Data bursts of every length and alignment put the bytes on the bus in memory order.

@@ -2,7 +2,10 @@
 // told, and which bus paths each one enables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/ose/ose_sim.h"
 #include "tests/nand/api/rig.h"
@@ -122,6 +125,43 @@ TEST(Identify, NullHostReturnsOneAndTouchesNothing) {
     const std::uint64_t before = rig.sim().bus().accesses();
     EXPECT_EQ(rig.nand().Initialize(nullptr, false), 1);
     EXPECT_EQ(rig.sim().bus().accesses(), before);
+}
+
+// The host's register fetches of Initialize, in order, on each kind of FPGA. The two data
+// ports may come either way round; everything after them is fixed.
+TEST(Identify, FetchesTheRegistersInOrder) {
+    const sim::FpgaConfig fpgas[] = {sim::FpgaConfig::standard(), sim::FpgaConfig::accelerated(),
+                                     sim::FpgaConfig::hyperFeed()};
+    const std::vector<std::string> afterPorts = {
+        "CompareDataRegGet()", "FPGARegPtrGet(4)",  "FPGARegPtrGet(0)",  "FPGARegPtrGet(1)",
+        "FPGARegPtrGet(2)",    "FPGARegPtrGet(3)",  "FPGARegPtrGet(13)", "FPGARegPtrGet(14)",
+        "FPGARegPtrGet(15)",   "FPGARegPtrGet(16)", "FPGARegPtrGet(7)",  "FPGARegPtrGet(26)",
+        "FPGARegPtrGet(21)",   "FPGARegPtrGet(8)",  "FPGARegPtrGet(9)",  "FPGARegPtrGet(5)",
+    };
+    for (const sim::FpgaConfig& fpga : fpgas) {
+        SCOPED_TRACE(fpga.version);
+        RigConfig cfg;
+        cfg.sim.fpga = fpga;
+        Rig rig(cfg);
+        const std::size_t start = rig.host().calls().size();
+        ASSERT_FALSE(rig.init().threw);
+        ASSERT_EQ(rig.host().callsDropped(), 0u);
+
+        std::vector<std::string> fetched;
+        const std::vector<std::string>& calls = rig.host().calls();
+        for (std::size_t i = start; i < calls.size(); ++i) {
+            const std::string& c = calls[i];
+            if (c.rfind("FPGARegPtrGet(", 0) == 0 || c.find("AddrGet()") != std::string::npos ||
+                c.find("RegGet()") != std::string::npos)
+                fetched.push_back(c);
+        }
+        ASSERT_EQ(fetched.size(), 2 + afterPorts.size()) << ::testing::PrintToString(fetched);
+        std::vector<std::string> ports(fetched.begin(), fetched.begin() + 2);
+        std::sort(ports.begin(), ports.end());
+        EXPECT_EQ(ports,
+                  (std::vector<std::string>{"GangSktBaseAddrGet()", "SingleSktBaseAddrGet()"}));
+        EXPECT_EQ(std::vector<std::string>(fetched.begin() + 2, fetched.end()), afterPorts);
+    }
 }
 
 struct SectorCase {
