@@ -130,6 +130,11 @@ bool BBMgr_Skip_BBT_MPF_BCH18_STM::BadBlocksReadNotify() {
     return false;
 }
 
+// The layout handles two 1 KB chunks and their ECC: pages too small for it stay plain.
+bool BBMgr_Skip_BBT_MPF_BCH18_STM::BchLaidOut() const {
+    return m_page_bytes >= 2u * codes::kBch1kSlotBytes;
+}
+
 void BBMgr_Skip_BBT_MPF_BCH18_STM::BuildTableBlocks(std::uint32_t s) {
     std::uint8_t* main = TableBlock(s, 0);
     std::uint8_t* mirror = TableBlock(s, 1);
@@ -144,8 +149,7 @@ void BBMgr_Skip_BBT_MPF_BCH18_STM::BuildTableBlocks(std::uint32_t s) {
     std::memcpy(mirror, main, m_block_bytes);
     if (m_page_bytes >= codes::mtd::kSignatureBytes)
         std::memcpy(mirror + last, codes::mtd::kMirrorSignature, codes::mtd::kSignatureBytes);
-    // The layout handles two 1 KB chunks and their ECC: pages too small for it stay plain.
-    if (m_page_bytes < 2u * codes::kBch1kSlotBytes) return;
+    if (!BchLaidOut()) return;
     for (std::uint8_t* blk : {main, mirror}) {
         codes::GenEccReConstruct(blk);
         codes::GenEccReConstruct(blk + last);
@@ -195,10 +199,14 @@ int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, std::uint16_t
         if (!m_main_sig_seen[s] && !m_mirror_sig_seen[s]) continue;
         m_main_sig_seen[s] = m_mirror_sig_seen[s] = 0;
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << s);
+        // The map as the writer leaves it: laid out when the page holds the BCH layout (the
+        // second 1 KB then lies in the spare area), else unbroken; only the bytes the writer
+        // fills (below the main bytes), and never past the page read.
+        const codes::mtd::MapLayout& layout = BchLaidOut() ? kLaidOutMap : codes::mtd::kUnbroken;
         const std::size_t mapBytes = codes::mtd::MapBytes(m_dev_blocks);
-        for (std::size_t j = 0; j < mapBytes; ++j) {
-            const std::size_t at = kLaidOutMap.ByteOffset(j);
-            if (at >= m_main_bytes) break;  // never past the page read
+        for (std::size_t j = 0; j < mapBytes && j < m_main_bytes; ++j) {
+            const std::size_t at = layout.ByteOffset(j);
+            if (at >= m_page_bytes) break;
             const std::uint8_t v = ReadByte(e, static_cast<std::uint32_t>(at));
             if (v == 0xFF) continue;
             for (std::uint32_t q = 0; q < 4; ++q) {

@@ -1,5 +1,6 @@
 // Whole jobs on four sockets through the standard algorithm: initialize, power-up, program,
-// verify and power-down, with the bad blocks {}, {0}, {3, 7} and {5, 6, 1000} on DUTs 0-3.
+// verify and power-down, with the bad blocks {}, {0}, {3, 7} and {5, 6, 1000} on DUTs 0-3 (and,
+// for the table schemes, an 8192-block device with block numbers above 0xFF).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +12,6 @@ namespace {
 
 using bench::BlockList;
 using Bytes = std::vector<std::uint8_t>;
-
-const bench::SocketLists kLists = {{}, {0}, {3, 7}, {5, 6, 1000}};
 
 // The n-th block (from 0) not in the list.
 std::uint32_t NthGood(const BlockList& bad, std::uint32_t n) {
@@ -34,18 +33,40 @@ const Bytes kHead4 = {'N', 'A', 'N', 'D', '1', '2', '8', 'M',
 const Bytes kHead5 = {'N', 'A', 'N', 'D', '0', '0', '2', 'G',
                       'M', 'O', 'D', 'E', '5', 0x00, 0xFF, 0xFF};
 
-// Table pages of kLists: count, two (Mode4) or three (Mode5) zero-padded bytes, entries.
-Bytes TablePage(bool mode5, unsigned dut, std::uint32_t size) {
-    static const Bytes tails4[4] = {{0x01, 0x00, 0x00},
-                                    {0x02, 0x00, 0x00, 0x00, 0x00},
-                                    {0x03, 0x00, 0x00, 0x03, 0x00, 0x07, 0x00},
-                                    {0x04, 0x00, 0x00, 0x05, 0x00, 0x06, 0x00, 0xE8, 0x03}};
-    static const Bytes tails5[4] = {{0x01, 0x00, 0x00, 0x00},
-                                    {0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
-                                    {0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x07, 0x00},
-                                    {0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x06, 0x00, 0xE8, 0x03}};
+// Bad blocks per DUT index and the table-page bytes they give from byte 16 on: the count, two
+// (Mode4) or three (Mode5) zero-padded bytes, then the entries, low byte first.
+struct ListSet {
+    bench::SocketLists bad;
+    Bytes tails4[4];
+    Bytes tails5[4];
+};
+
+const ListSet kLists = {
+    {{}, {0}, {3, 7}, {5, 6, 1000}},
+    {{0x01, 0x00, 0x00},
+     {0x02, 0x00, 0x00, 0x00, 0x00},
+     {0x03, 0x00, 0x00, 0x03, 0x00, 0x07, 0x00},
+     {0x04, 0x00, 0x00, 0x05, 0x00, 0x06, 0x00, 0xE8, 0x03}},
+    {{0x01, 0x00, 0x00, 0x00},
+     {0x02, 0x00, 0x00, 0x00, 0x00, 0x00},
+     {0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x07, 0x00},
+     {0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x06, 0x00, 0xE8, 0x03}}};
+
+// For an 8192-block device: 0x1234 on two sockets, the last blocks, high bytes of 0x01 and 0x1F.
+const ListSet kWideLists = {
+    {{0x1234}, {0, 0x1FFF}, {3, 0x1234}, {0x0100, 0x1235, 0x1FFE}},
+    {{0x02, 0x00, 0x00, 0x34, 0x12},
+     {0x03, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x1F},
+     {0x03, 0x00, 0x00, 0x03, 0x00, 0x34, 0x12},
+     {0x04, 0x00, 0x00, 0x00, 0x01, 0x35, 0x12, 0xFE, 0x1F}},
+    {{0x02, 0x00, 0x00, 0x00, 0x34, 0x12},
+     {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x1F},
+     {0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x34, 0x12},
+     {0x04, 0x00, 0x00, 0x00, 0x00, 0x01, 0x35, 0x12, 0xFE, 0x1F}}};
+
+Bytes TablePage(bool mode5, const ListSet& lists, unsigned dut, std::uint32_t size) {
     Bytes p = mode5 ? kHead5 : kHead4;
-    const Bytes& t = mode5 ? tails5[dut] : tails4[dut];
+    const Bytes& t = mode5 ? lists.tails5[dut] : lists.tails4[dut];
     p.insert(p.end(), t.begin(), t.end());
     p.resize(size, 0xFF);
     return p;
@@ -62,6 +83,8 @@ struct JobCase {
     bool table;                // logical count - 1 is the table block on the first good block
     std::uint32_t imageCount;  // image blocks on the device: 0 .. imageCount - 1
     std::uint32_t firstPos;    // skip position of image block 0
+    std::uint32_t blocks = 1024;  // device blocks
+    const ListSet* lists = &kLists;
 };
 
 void PrintTo(const JobCase& c, std::ostream* os) { *os << c.label; }
@@ -72,11 +95,12 @@ TEST_P(SchemeJobTest, EveryLogicalBlockLandsOnItsGoodBlockOnEachSocket) {
     const JobCase& c = GetParam();
     bench::SchemeJob job;
     job.schemeId = c.id;
+    job.geometry.blocks = c.blocks;
     job.geometry.imageBlocks = c.imageBlocks;
     job.hostBlocks = c.hostBlocks;
-    job.bad = kLists;
+    job.bad = c.lists->bad;
     if (c.offset != 0) job.settings["device blocks offset"] = c.offset;
-    // DUT 1's bad block 0 is reported; the socket stays in the job so that its device shows
+    // DUT 1's bad block 0 (in both list sets) is reported; the socket stays in the job so that its device shows
     // where the scheme put the image.
     job.failRules = {host::FailRule::keepSockets(AlgorithmTypes::READ)};
     bench::SchemeBench b(job);
@@ -100,7 +124,7 @@ TEST_P(SchemeJobTest, EveryLogicalBlockLandsOnItsGoodBlockOnEachSocket) {
     const bench::Geometry& g = job.geometry;
     for (unsigned dut = 0; dut < 4; ++dut) {
         SCOPED_TRACE("dut " + std::to_string(dut));
-        const BlockList& bad = kLists[dut];
+        const BlockList& bad = c.lists->bad[dut];
         std::vector<int> expected(g.blocks, bench::kErased);
         for (std::uint32_t blk : bad) expected[blk] = bench::kOther;
         if (c.table) expected[NthGood(bad, 0)] = bench::kOther;
@@ -121,7 +145,7 @@ TEST_P(SchemeJobTest, EveryLogicalBlockLandsOnItsGoodBlockOnEachSocket) {
         if (c.table) {
             for (std::uint32_t p = 0; p < g.pagesPerBlock; ++p)
                 EXPECT_EQ(b.page(dut, NthGood(bad, 0), p),
-                          TablePage(c.id == 72, dut, g.pageBytes()));
+                          TablePage(c.id == 72, *c.lists, dut, g.pageBytes()));
         }
 
         std::vector<std::uint32_t> map(c.count);
@@ -157,7 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Mode5 gives the image's last block to the table.
         JobCase{"Mode4Short", 53, "Techsonic Mode4 style", 16, 17, 0, 17, true, 16, 1},
         JobCase{"Mode5Short", 72, "Techsonic Mode5 style", 16, 0, 0, 16, true, 15, 1},
-        JobCase{"Mode5AtCap", 72, "Techsonic Mode5 style", 1000, 1001, 0, 1001, true, 1000, 1}),
+        JobCase{"Mode5AtCap", 72, "Techsonic Mode5 style", 1000, 1001, 0, 1001, true, 1000, 1},
+        // 8192 blocks (block 0x1234 written 34 12), a short image.
+        JobCase{"Mode4Wide", 53, "Techsonic Mode4 style", 16, 17, 0, 17, true, 16, 1, 8192,
+                &kWideLists},
+        JobCase{"Mode5Wide", 72, "Techsonic Mode5 style", 16, 0, 0, 16, true, 15, 1, 8192,
+                &kWideLists}),
     [](const auto& i) { return std::string(i.param.label); });
 
 // 300 bad blocks (1 .. 300) on DUT 0: 301 counted, entries from 01 00 to 2C 01, image from block

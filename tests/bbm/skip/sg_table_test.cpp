@@ -399,4 +399,35 @@ TEST(SgTable, MapAllocationFailureIsReported) {
     }
 }
 
+// The V2 schemes allocate their per-block socket-mask table (one byte per block, 64 here) first;
+// refused, Initialize stops there, and a later Initialize allocates it and the maps.
+TEST(SgTable, BadBlockTableAllocationFailureIsReported) {
+    struct Case {
+        std::uint32_t id;
+        const char* file;
+    } cases[] = {{272, "..\\BBMgr_Skip_SG_BBT_MPF_V2"},
+                 {303, "..\\BBMgr_Skip_SG_BBT_MPF_V2_2PBBT"},
+                 {309, "..\\BBMgr_Skip_SG_BBT_MPF_BCH4"},
+                 {314, "..\\BBMgr_Skip_SG_BBT_MPF_BCH8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SchemeUnit u(c.id, TableGeometry(), TwoPartitions());
+        BadBlockMgr* fresh = sgtest::Build(u, c.id, TableGeometry());
+        ASSERT_NE(fresh, nullptr);
+        const std::uint32_t before = u.host().mallocCalls();
+        u.host().config().mallocFailCalls = {before + 1};
+        const host::HostThrow t = Caught([&] { fresh->Initialize(); });
+        EXPECT_EQ(t.code, 545u);
+        EXPECT_EQ(t.msg, "No enough memory for the bad block table\n");
+        EXPECT_EQ(t.file, c.file);
+        EXPECT_EQ(u.host().mallocCalls(), before + 1);  // no map asked for after the refusal
+        EXPECT_EQ(u.host().calls().back(), "ExceptionThrow(545)");
+        EXPECT_EQ(u.host().calls()[u.host().calls().size() - 2], "Malloc(64)=NULL");
+
+        EXPECT_EQ(Caught([&] { fresh->Initialize(); }).code, 0u);
+        EXPECT_EQ(u.host().mallocCalls(), before + 1 + 1 + 4);  // the table, then four maps
+        BadBlockMgr::DeleteObj(fresh);
+    }
+}
+
 }  // namespace

@@ -327,7 +327,7 @@ Device Reprogrammed(const bench::BlockList& bad, Geometry g = Big()) {
     Unit w(kTwoParts, g);
     EXPECT_FALSE(w.powerUp({bad}));
     Device d;
-    for (std::uint32_t blk : {4094u, 4095u}) {
+    for (std::uint32_t blk : {g.blocks - 2u, g.blocks - 1u}) {
         const std::uint32_t phys = w.translate(blk)[0];
         for (std::uint32_t p = 0; p < g.pagesPerBlock; ++p) d.pages[{phys, p}] = w.pageData(blk, p).bytes[0];
     }
@@ -351,8 +351,8 @@ TEST(StmBbtReadBack, PagesReadAreTheSignaturePageThenTheMapOfTheLastFourBlocks) 
     }
 }
 
-Bytes TableOf(const std::array<bench::BlockList, 4>& bad) {
-    Bytes t(4096, 0);
+Bytes TableOf(const std::array<bench::BlockList, 4>& bad, std::uint32_t blocks = 4096) {
+    Bytes t(blocks, 0);
     for (unsigned s = 0; s < 4; ++s)
         for (std::uint32_t b : bad[s]) t[b] = static_cast<std::uint8_t>(t[b] | 1u << s);
     return t;
@@ -383,6 +383,80 @@ TEST(StmBbtReadBack, TablesOfLargerBlocksAreFoundInTheirLastPage) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(table, TableOf({bench::BlockList{100}, {101}, {102}, {103}}));
 }
+
+// Devices above 4096 blocks: the map runs past the first 1 KB chunk. With 2048 + 64-byte pages
+// the second chunk lies at page bytes 1056-2079, in the spare area from byte 2048 on; with less
+// spare the map stays unbroken. Blocks from 4 x 2048 on have no room in the map and are not
+// taken; a parser that went on to them would read past the page (the read-back buffers are
+// exactly one page).
+struct WideMapCase {
+    const char* name;
+    std::uint32_t blocks, mainBytes, spareBytes;
+    std::array<bench::BlockList, 4> bad;
+    std::array<bench::BlockList, 4> taken;
+    unsigned dut;                    // the socket whose main map bytes are checked
+    std::size_t at;                  // page byte of its highest entry
+    std::uint8_t value;
+};
+
+void PrintTo(const WideMapCase& c, std::ostream* os) { *os << c.name; }
+
+class StmBbtWideMapTest : public ::testing::TestWithParam<WideMapCase> {};
+
+// The blocks a socket-mask table marks, with their masks.
+std::vector<std::pair<std::uint32_t, unsigned>> Marked(const Bytes& table) {
+    std::vector<std::pair<std::uint32_t, unsigned>> out;
+    for (std::uint32_t b = 0; b < table.size(); ++b)
+        if (table[b] != 0) out.emplace_back(b, table[b]);
+    return out;
+}
+
+TEST_P(StmBbtWideMapTest, ReadBackTakesTheMapInThePageReadAndNothingBeyond) {
+    const WideMapCase& c = GetParam();
+    Geometry g = Big();
+    g.blocks = c.blocks;
+    g.mainBytes = c.mainBytes;
+    g.spareBytes = c.spareBytes;
+    std::array<Device, 4> devs;
+    for (unsigned s = 0; s < 4; ++s) devs[s] = Reprogrammed(c.bad[s], g);
+    {
+        Unit w(kTwoParts, g);
+        ASSERT_FALSE(w.powerUp({c.bad[0], c.bad[1], c.bad[2], c.bad[3]}));
+        const Bytes map = w.pageData(g.blocks - 1u, 0).bytes[c.dut];
+        ASSERT_EQ(map.size(), g.pageBytes());
+        EXPECT_EQ(map[c.at], c.value);
+    }
+    Unit u(kTwoParts, g);
+    auto [ok, table] = ReadBack(u, devs);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Marked(table), Marked(TableOf(c.taken, g.blocks)));
+    EXPECT_TRUE(u.failReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometries, StmBbtWideMapTest,
+    ::testing::Values(
+        // 8100: map byte 2025 at page byte 2057; 8191: byte 2047 at 2079, before the second ECC.
+        WideMapCase{"Blocks8192Spare64", 8192, 2048, 64,
+                    {bench::BlockList{5, 5000}, {8100, 8191}, {4096, 8063, 8064}, {}},
+                    {bench::BlockList{5, 5000}, {8100, 8191}, {4096, 8063, 8064}, {}},
+                    1, 2079, 0x3F},
+        // 8192 and 8194 (two of the last four) would be map byte 2048, page byte 2112.
+        WideMapCase{"Blocks8195Spare64", 8195, 2048, 64,
+                    {bench::BlockList{8100, 8192, 8194}, {}, {8191}, {0x1234}},
+                    {bench::BlockList{8100}, {}, {8191}, {0x1234}},
+                    0, 2057, 0xFC},
+        // 2080-byte pages carry no BCH layout: 5000 at byte 1250, 8100 at 2025.
+        WideMapCase{"Blocks8192Spare32", 8192, 2048, 32,
+                    {bench::BlockList{5000, 8100}, {}, {}, {8191}},
+                    {bench::BlockList{5000, 8100}, {}, {}, {8191}},
+                    0, 2025, 0xFC},
+        // 1056-byte pages: the map holds blocks below 4096; 4096 and 4098 would be byte 1024.
+        WideMapCase{"Blocks4099Page1056", 4099, 1024, 32,
+                    {bench::BlockList{4000, 4096, 4098}, {4095}, {}, {}},
+                    {bench::BlockList{4000}, {4095}, {}, {}},
+                    0, 1000, 0xFC}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(StmBbtReadBack, FreshSocketAmongReprogrammedOnesIsReported) {
     std::array<Device, 4> devs;
