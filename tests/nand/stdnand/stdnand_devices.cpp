@@ -96,6 +96,20 @@ TestDevice::TestDevice(Kind k) : kind(k) {
             params.pages_per_block * (params.main_bytes + params.spare_bytes);
         sects[0] = {0, words - 1u};
         sects[1] = {(params.dev_blocks - 1u) * words, params.dev_blocks * words - 1u};
+    } else if (kind == Kind::Small16 || kind == Kind::Large16) {
+        parms.data_width = 16;
+        parms.maker_id = 0x2C;
+        parms.device_id = kind == Kind::Small16 ? 0x56 : 0xBC;
+        if (kind == Kind::Small16) {
+            params.main_bytes = 256;
+            params.spare_bytes = 8;
+            params.ale_style = 1;  // one column cycle; the spare is opened with 50h
+            parms.cmd_flags = 0;
+        }
+        const std::uint32_t words =
+            params.pages_per_block * (params.main_bytes + params.spare_bytes);
+        sects[0] = {0, words - 1u};
+        sects[1] = {(params.dev_blocks - 1u) * words, params.dev_blocks * words - 1u};
     }
 }
 
@@ -119,6 +133,9 @@ ZVAlgorithm* TestDevice::create() {
         case Kind::TwoDie16:
             return StdNand::CreateObj(&parms, pins, sects, &params, nullptr, dies, 0, 0, 0, 0, 0,
                                       false);
+        case Kind::Small16:
+        case Kind::Large16:
+            return StdNand::CreateObj(&parms, pins, sects, &params, 0, 0, 0, 0, 0, false);
     }
     return nullptr;
 }

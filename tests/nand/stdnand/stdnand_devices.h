@@ -21,6 +21,8 @@ enum class Kind {
     Otp8,      // Small8 with an OTP area of two sectors and sector groups
     OtpList8,  // Otp8 with a sector record listing every sector index instead of the groups
     TwoDie16,  // 16-bit, two dies of 32 blocks x 8 pages x (1024 + 32) words, SUBTRACT_STARTBLK
+    Small16,   // 16-bit small page: 64 blocks x 8 pages x (256 + 8) words, one-byte read command
+    Large16,   // 16-bit, one die of 64 blocks x 8 pages x (2048 + 64) words
 };
 
 struct TestDevice {

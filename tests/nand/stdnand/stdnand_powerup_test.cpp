@@ -132,6 +132,112 @@ INSTANTIATE_TEST_SUITE_P(
                           "SecondExtraIdWrong", {Wrong(2, 3)}, {}, true, {{0x4, 0xED01}}, {0x95}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "BB: mark position" on a 16-bit small-page device rebuilds the default descriptor with the one
+// word it names, and counts only when that word lies in the spare area and in the descriptor.
+struct MarkPositionCase {
+    const char* name;
+    std::uint32_t mainWords, spareWords;
+    std::uint32_t position;       // "BB: mark position"
+    std::uint32_t offset;         // the mark offset taken
+    int checkedWord;              // the descriptor's one checked word (code 2); -1 = unchanged
+    // Rows whose position is ignored power up: the default descriptor checks spare word 0.
+    std::uint32_t markWord;       // spare word of DUT 2's factory mark on block 5
+    bool bad;                     // block 5 found bad on DUT 2
+};
+
+class MarkPosition16 : public PowerUp, public ::testing::WithParamInterface<MarkPositionCase> {};
+
+TEST_P(MarkPosition16, NamesTheOneMarkWordOfTheDefaultDescriptor) {
+    const MarkPositionCase& c = GetParam();
+    TestDevice dev(Kind::Small16);
+    dev.params.main_bytes = c.mainWords;
+    dev.params.spare_bytes = c.spareWords;
+    host::HarnessConfig cfg = Bench(dev, 1);
+    cfg.setting("BB: mark position", c.position);
+    sim::MarkSpec mark;
+    mark.column = c.mainWords + c.markWord;
+    cfg.sim.faults.factoryBadBlock(2, 5, mark);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    EXPECT_EQ(AsStdNand(h)->BadBlkmarkOffset(), c.offset);
+    const std::uint16_t* desc = StdNand::DefaultBBmark16BitSmallPage();
+    if (c.checkedWord < 0) {
+        const std::uint16_t unchanged[7] = {2, 0, 0, 0, 0, 0, 15};
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(desc[i], unchanged[i]) << i;
+    } else {
+        for (int i = 0; i < 32; ++i) EXPECT_EQ(desc[i], i == c.checkedWord ? 2 : 0) << i;
+        EXPECT_EQ(desc[32], 15);
+    }
+    if (c.checkedWord >= 0) return;
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    EXPECT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[5], c.bad ? 0x4 : 0x0) << Describe(h);
+    for (std::uint32_t b : {4u, 6u}) EXPECT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[b], 0x0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MarkPosition16,
+    ::testing::Values(
+        MarkPositionCase{"Taken", 256, 8, 3, 3, 3, 0, false},
+        MarkPositionCase{"AtSpareSizeIgnored", 256, 8, 8, 0, -1, 0, true},
+        MarkPositionCase{"BeyondTheDescriptorIgnored", 512, 64, 40, 0, -1, 0, true},
+        MarkPositionCase{"BeyondTheDescriptorNotChecked", 512, 64, 40, 0, -1, 40, false},
+        MarkPositionCase{"LastDescriptorWord", 512, 64, 31, 31, 31, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ProtectCase {
+    const char* name;
+    Kind kind;
+    std::vector<std::string> pins;  // the PinSet calls Protect makes
+};
+
+class Protect : public PowerUp, public ::testing::WithParamInterface<ProtectCase> {};
+
+// Protect selects the first die (chip enable of the selected die high, the first die's low) and
+// does nothing to the devices.
+TEST_P(Protect, SelectsTheFirstDieAndAnswers0) {
+    const ProtectCase& c = GetParam();
+    TestDevice dev(c.kind);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", 0);
+    cfg.recordCePins = true;
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.program(0, 1).rc, 0u) << Describe(h);
+    const std::size_t before = h.host().calls().size();
+    h.trace().clear();
+    h.trace().enable(true);
+    const host::OpResult r = h.call("Protect", [&] {
+        return static_cast<std::uint32_t>(h.flash()->Protect());
+    });
+    h.trace().enable(false);
+    EXPECT_FALSE(r.threw);
+    EXPECT_EQ(r.rc, 0u);
+    EXPECT_TRUE(h.debugContains("StdNand::Protect()\n"));
+    std::vector<std::string> pins;
+    for (std::size_t i = before; i < h.host().calls().size(); ++i)
+        if (h.host().calls()[i].rfind("PinSet(", 0) == 0) pins.push_back(h.host().calls()[i]);
+    EXPECT_EQ(pins, c.pins);
+    EXPECT_EQ(dev.parms.device_id, c.kind == Kind::TwoDie16 ? 0xB1u : 0xACu);
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        for (const auto& rec : h.trace().forSocket(dut))
+            EXPECT_NE(rec.kind, sim::TraceKind::Cmd) << "dut " << dut << " command " << rec.value;
+        EXPECT_EQ(h.page(dut, 0, 3), h.imagePage(0, 3));
+    }
+    EXPECT_TRUE(h.failReports().empty());
+}
+
+const std::string kCeHigh =
+    "PinSet(" + std::to_string(PIN_CE) + "," + std::to_string(PIN_HIGH) + ")";
+const std::string kCeLow =
+    "PinSet(" + std::to_string(PIN_CE) + "," + std::to_string(PIN_LOW) + ")";
+
+INSTANTIATE_TEST_SUITE_P(Devices, Protect,
+                         ::testing::Values(ProtectCase{"OneDie", Kind::Small8, {}},
+                                           ProtectCase{"TwoDies", Kind::TwoDie16,
+                                                       {kCeHigh, kCeLow}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PowerUp, SafetyIdChecksRunAtPowerUpUnlessForcedOff) {
     for (bool forcedOff : {false, true}) {
         FreshModuleState();

@@ -174,6 +174,8 @@ struct FlipCase {
     std::uint32_t allowance;  // "Error bits allowed in one page"
     unsigned flips;
     bool fails;
+    int schemePage = -1;          // the scheme's ErrorBitsAllowedPerPage (-1: no limit)
+    const char* line = nullptr;   // the event-log line of a failing socket
 };
 
 class BitErrors : public Programming, public ::testing::WithParamInterface<FlipCase> {};
@@ -182,7 +184,8 @@ TEST_P(BitErrors, VerifyFailsExactlyAboveTheAllowance) {
     const FlipCase& c = GetParam();
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(c.path.fpga, c.path.revision, 4);
-    cfg.setting("Bad block handling type", 0)
+    Script().errorBitsPerPage = c.schemePage;
+    cfg.setting("Bad block handling type", c.schemePage == -1 ? 0 : kTestSchemeId)
         .setting("Error bits allowed in one page", c.allowance);
     cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::VERIFY, 0, 0}};  // stop at a failure
     host::Harness h(cfg);
@@ -206,8 +209,14 @@ TEST_P(BitErrors, VerifyFailsExactlyAboveTheAllowance) {
     EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::VERIFY);
     EXPECT_EQ(h.failReports()[0].mask, 0x8);
     EXPECT_EQ(h.failReports()[0].address, 4u | (2u << 12));
+    if (c.line != nullptr) {
+        const std::vector<std::string> log = LogFrom(h, "Verify blk 2 page 4 - fail");
+        ASSERT_FALSE(log.empty()) << Describe(h);
+        EXPECT_EQ(log[0], c.line);
+    }
 }
 
+// The page allowance is the smaller of the scheme's and the job's; the line shows the job's.
 INSTANTIATE_TEST_SUITE_P(
     Rows, BitErrors,
     ::testing::Values(FlipCase{"StandardClean", kStandard, 0, 0, false},
@@ -216,7 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FlipCase{"StandardAboveAllowance", kStandard, 2, 3, true},
                       FlipCase{"EngineOneFlipNoAllowance", kEngine, 0, 1, true},
                       FlipCase{"EngineAtAllowance", kEngine, 2, 2, false},
-                      FlipCase{"EngineAboveAllowance", kEngine, 2, 3, true}),
+                      FlipCase{"EngineAboveAllowance", kEngine, 2, 3, true},
+                      FlipCase{"EngineAboveSchemeAllowance", kEngine, 4, 3, true, 2,
+                               "Verify blk 2 page 4 - fail Skt1 (3 bit-errors) - "
+                               "PageErrorBitsAllowed 4\n"},
+                      FlipCase{"EngineAtSchemeAllowance", kEngine, 4, 2, false, 2},
+                      FlipCase{"EngineSettingBelowScheme", kEngine, 2, 3, true, 5,
+                               "Verify blk 2 page 4 - fail Skt1 (3 bit-errors) - "
+                               "PageErrorBitsAllowed 2\n"},
+                      FlipCase{"EngineSchemeCannotRaiseZero", kEngine, 0, 1, true, 5},
+                      FlipCase{"StandardAboveSchemeAllowance", kStandard, 4, 3, true, 2,
+                               "Verify blk 2 page 4 - fail Skt1 (3 bit-errors) - "
+                               "PageErrorBitsAllowed 4\n"},
+                      FlipCase{"StandardAtSchemeAllowance", kStandard, 4, 2, false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Programming, AnEngineVerifyStoppedByTheHostReportsNoFurtherPage) {
@@ -397,18 +418,42 @@ TEST_F(Programming, AProgramAndVerifyJobSkipsTheEngineVerifyWhenProgramVerified)
     EXPECT_TRUE(h.debugContains("Verify After Programming - Skip separate Verify"));
 }
 
-TEST_F(Programming, ChipAllowanceNeedsTheEngine) {
+struct NeedsEngineCase {
+    const char* name;
+    std::uint32_t chip;  // "Error bits allowed per chip" (0: not set)
+    int block;           // the scheme's TotallyErrorBitsAllowedInBlock
+    const char* msg;
+};
+
+class NeedsTheEngine : public Programming,
+                       public ::testing::WithParamInterface<NeedsEngineCase> {};
+
+TEST_P(NeedsTheEngine, TheStandardVerifyRefusesChipAndBlockAllowances) {
+    const NeedsEngineCase& c = GetParam();
+    Script().errorBitsPerBlock = c.block;
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0x0008, 0, 2);
-    cfg.setting("Bad block handling type", 0).setting("Error bits allowed per chip", 100);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    if (c.chip != 0) cfg.setting("Error bits allowed per chip", c.chip);
     host::Harness h(cfg);
     ASSERT_EQ(h.initialize().rc, 0u);
     ASSERT_EQ(h.powerUp().rc, 0u);
     const host::OpResult r = h.verify(0, 2);
     ASSERT_TRUE(r.threw);
     EXPECT_EQ(r.thrown.code, 552u);
-    EXPECT_EQ(r.thrown.msg, "Error bits allowed per chip not supported on KVI");
+    EXPECT_EQ(r.thrown.msg, c.msg);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NeedsTheEngine,
+    ::testing::Values(
+        NeedsEngineCase{"ChipAllowance", 100, -1,
+                        "Error bits allowed per chip not supported on KVI"},
+        NeedsEngineCase{"BlockAllowance", 0, 5,
+                        "TotallyErrorBitsAllowedInBlock not supported on KVI"},
+        NeedsEngineCase{"BlockAllowanceZero", 0, 0,
+                        "TotallyErrorBitsAllowedInBlock not supported on KVI"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // First-Program actions
@@ -464,23 +509,44 @@ TEST_F(Programming, MarkBadBlockNeedsALargePageDevice) {
     EXPECT_EQ(r.thrown.msg, "MarkBadBlock() can only run with large page device!");
 }
 
-TEST_F(Programming, MarkBadBlockMarksEveryPageInTheSpareArea) {
-    TestDevice dev(Kind::Small8);
+struct MarkBadCase {
+    const char* name;
+    Kind kind;
+    std::uint32_t mainBytes;           // bytes of the main area
+    std::vector<std::uint32_t> marks;  // page bytes that take 0x00
+};
+
+class MarkBadBlock : public Programming, public ::testing::WithParamInterface<MarkBadCase> {};
+
+// Byte 5 of the spare area's 16-byte sections, on either bus width; the main area stays erased.
+TEST_P(MarkBadBlock, MarksEveryPageInTheSpareArea) {
+    const MarkBadCase& c = GetParam();
+    TestDevice dev(c.kind);
     dev.params.bb_setting_name = "Test scheme ID";
     host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
     cfg.setting("Test scheme ID", 1).setting("Bad block handling type", 88);
     cfg.sim.faults.factoryBadBlock(3, 30);
     host::Harness h(cfg);
-    ASSERT_EQ(h.initialize().rc, 0u);
-    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    ASSERT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[30], 0x8);
     ASSERT_EQ(h.program(0, 1).rc, 0u) << Describe(h);
     for (std::uint32_t p = 0; p < 8; ++p) {
         const std::vector<std::uint8_t> page = h.page(3, 30, p);
-        for (std::uint32_t off : {2053u, 2069u, 2085u, 2101u}) EXPECT_EQ(page[off], 0x00) << p;
-        EXPECT_EQ(page[100], 0xFF);
+        ASSERT_EQ(page.size(), dev.pageBytes());
+        for (std::uint32_t off : c.marks) EXPECT_EQ(page[off], 0x00) << "page " << p << " " << off;
+        for (std::uint32_t b = 0; b < c.mainBytes; ++b)
+            ASSERT_EQ(page[b], 0xFF) << "page " << p << " byte " << b;
     }
-    EXPECT_TRUE(h.blockErased(2, 30));
+    for (unsigned dut : {0u, 1u, 2u}) EXPECT_TRUE(h.blockErased(dut, 30));
+    EXPECT_EQ(h.page(3, 0, 4), h.imagePage(0, 4));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, MarkBadBlock,
+    ::testing::Values(MarkBadCase{"Bus8", Kind::Small8, 2048, {2053, 2069, 2085, 2101}},
+                      MarkBadCase{"Bus16", Kind::Large16, 4096, {4101, 4117, 4133, 4149}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Programming, PreProgrammedBlocksGoFirstAndReturnToTheListAtPowerUp) {
     Script().preProg = {{3, {50, 50, 51, 50}}, {20, {52, 52, 52, 52}}};  // 20: beyond the image
@@ -551,6 +617,60 @@ TEST_F(Programming, FreePagesAreLeftUnprogrammedWhenAsked) {
     EXPECT_TRUE(h.die(0).pageProgrammed(1, 4));
     EXPECT_EQ(h.verify(0, 4).rc, 0u);
 }
+
+struct FreeSpaceCase {
+    const char* name;
+    Path path;
+    bool freePages;      // "Skip Free Pages"
+    bool lastFreeSpace;  // "Skip Last Free Space"
+    std::vector<std::uint32_t> unprogrammed;  // block 1 pages left out
+};
+
+class FreeSpace : public Programming, public ::testing::WithParamInterface<FreeSpaceCase> {};
+
+// Block 1 has free pages 2, 5, 6 and 7 (all 0xFF); block 2 is free throughout.
+TEST_P(FreeSpace, OnlyTheFreePagesTheSettingsNameAreLeftOut) {
+    const FreeSpaceCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(c.path.fpga, c.path.revision, 4);
+    cfg.setting("Bad block handling type", 0)
+        .setting("Skip Free Pages", c.freePages ? 1 : 0)
+        .setting("Skip Last Free Space", c.lastFreeSpace ? 1 : 0);
+    std::vector<std::uint8_t> bytes =
+        cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
+    for (std::uint32_t p : {2u, 5u, 6u, 7u})
+        std::fill_n(bytes.begin() + dev.blockBytes() + p * dev.pageBytes(), dev.pageBytes(), 0xFF);
+    std::fill_n(bytes.begin() + 2 * dev.blockBytes(), dev.blockBytes(), 0xFF);
+    cfg.image = host::Image::fromBytes(bytes);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        for (std::uint32_t p = 0; p < 8; ++p) {
+            bool left = false;
+            for (std::uint32_t u : c.unprogrammed) left = left || u == p;
+            EXPECT_EQ(h.die(dut).pageProgrammed(1, p), !left) << "dut " << dut << " page " << p;
+            if (!left) {
+                EXPECT_EQ(h.page(dut, 1, p), h.imagePage(1, p));
+            }
+            EXPECT_FALSE(h.die(dut).pageProgrammed(2, p)) << "dut " << dut << " page " << p;
+            EXPECT_EQ(h.page(dut, 3, p), h.imagePage(3, p));
+        }
+        EXPECT_EQ(h.die(dut).programCount(0), 8u);
+    }
+    EXPECT_EQ(h.verify(0, 4).rc, 0u);
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FreeSpace,
+    ::testing::Values(FreeSpaceCase{"LastFreeSpaceStandard", kStandard, false, true, {5, 6, 7}},
+                      FreeSpaceCase{"LastFreeSpaceEngine", kEngine, false, true, {5, 6, 7}},
+                      FreeSpaceCase{"FreePagesEngine", kEngine, true, false, {2, 5, 6, 7}},
+                      FreeSpaceCase{"BothStandard", kStandard, true, true, {2, 5, 6, 7}},
+                      FreeSpaceCase{"BothEngine", kEngine, true, true, {2, 5, 6, 7}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Paths, BothPaths, ::testing::Values(kStandard, kEngine),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -227,6 +227,44 @@ TEST_F(HyperFeed, AVerifyFailureAnsweredStopEndsWith11) {
     EXPECT_EQ(h.failReports()[0].address, 4u | (9u << 12));
 }
 
+TEST_F(HyperFeed, AFirstPassVerifyGoesOnPastAStopAnswerAndEndsWith11) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::VERIFY, 0, 0, false, true}};
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
+    // A new power-up forgets the stream position: the verify is a first pass of its own.
+    ASSERT_EQ(h.powerDown().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    h.sim().faults().flipBits(sim::Loc{2, 0, 9, 4}, 1);
+    h.sim().faults().flipBits(sim::Loc{1, 0, 12, 2}, 1);
+    EXPECT_EQ(h.verify(0, 16).rc, 11u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 2u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].op, AlgorithmTypes::VERIFY);
+    EXPECT_EQ(h.failReports()[0].mask, 0x4);
+    EXPECT_EQ(h.failReports()[0].address, 4u | (9u << 12));
+    EXPECT_EQ(h.failReports()[1].op, AlgorithmTypes::VERIFY);
+    EXPECT_EQ(h.failReports()[1].mask, 0x2);
+    EXPECT_EQ(h.failReports()[1].address, 2u | (12u << 12));
+}
+
+TEST_F(HyperFeed, AFirstPassVerifyWhoseFailureTheHostGoesOnWithEndsWith0) {
+    TestDevice dev(Kind::Small8);
+    host::Harness h(Bench(dev));
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerDown().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    h.sim().faults().flipBits(sim::Loc{2, 0, 9, 4}, 1);
+    EXPECT_EQ(h.verify(0, 16).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+    EXPECT_EQ(h.failReports()[0].mask, 0x4);
+    EXPECT_EQ(h.failReports()[0].address, 4u | (9u << 12));
+}
+
 TEST_F(HyperFeed, AFirstPassStreamsTheRestOfTheWindowWhenTheSchemeEndsEarly) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0xF117, 2, 64);
