@@ -30,7 +30,12 @@ bool bDisable_HF = false;
 constexpr int kDefaultMarkCodes = 33;
 std::uint16_t default_BBmark_16bitsmallpage[kDefaultMarkCodes] = {2, 0, 0, 0, 0, 0, 15};
 
+// Set once "BB: mark position" has rebuilt the descriptor: its checked word is then counted
+// from spare word 0, not from the mark offset.
+bool default_BBmark_holds_position = false;
+
 void ResetDefaultMarkDescriptor() {
+    default_BBmark_holds_position = false;
     std::memset(default_BBmark_16bitsmallpage, 0, sizeof(default_BBmark_16bitsmallpage));
     default_BBmark_16bitsmallpage[0] = 2;
     default_BBmark_16bitsmallpage[6] = 15;
@@ -310,6 +315,9 @@ void StdNand::ResetModuleStateForTests() {
 const std::uint16_t* StdNand::DefaultBBmark16BitSmallPage() {
     return default_BBmark_16bitsmallpage;
 }
+bool StdNand::DefaultBBmarkHoldsPosition() {
+    return default_BBmark_holds_position;
+}
 bool StdNand::HyperFeedDisabled() {
     return bDisable_HF;
 }
@@ -506,6 +514,7 @@ void StdNand::Initialize() {
             for (int i = 0; i < kDefaultMarkCodes - 1; ++i) default_BBmark_16bitsmallpage[i] = 0;
             default_BBmark_16bitsmallpage[kDefaultMarkCodes - 1] = 15;
             default_BBmark_16bitsmallpage[v] = 2;
+            default_BBmark_holds_position = true;
         }
     }
     m_BBMarkCompMask = m_BBMarkDefaultMask;

@@ -156,7 +156,7 @@ public:
     // --- power-up and discovery ------------------------------------------------------------
     bool IDCheckLoop(int n);
     int BadBlockMemUpdate(std::uint8_t* table);
-    std::uint8_t SpecialBBmarkCompare(const std::uint16_t* desc);
+    std::uint8_t SpecialBBmarkCompare(const std::uint16_t* desc, std::uint32_t maxWords);
     void CheckImageBadBlkmark(std::uint32_t words, std::uint8_t* const* data,
                               BadBlockMgr::DATA_MODE_E mode, std::uint32_t blk, std::uint32_t page,
                               const std::uint16_t* desc);
@@ -219,6 +219,7 @@ public:
     std::uint32_t DieCount() const;
     const NandDieInfo* DieInfo() const { return m_pDieInfo; }
     static const std::uint16_t* DefaultBBmark16BitSmallPage();
+    static bool DefaultBBmarkHoldsPosition();
     static bool HyperFeedDisabled();
     // Module-wide state (Hyper-Feed switch-off, default mark descriptor, free-page marker)
     // lives as long as the module; test programs that load many devices start each afresh.

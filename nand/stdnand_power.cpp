@@ -481,7 +481,14 @@ bool StdNand::ReadFactoryMarks(std::uint8_t* table, bool& stopped) {
         schemeDesc ? schemeDesc : (smallPage16 ? DefaultBBmark16BitSmallPage() : nullptr);
     const bool twoByte = TwoByteRead();
     const bool zeroIsBad = (m_pDevParms->layout_flags & (1u << 7)) != 0;
-    std::uint32_t column = schemeDesc ? 0 : m_BadBlkmarkOffset;
+    // A descriptor names its words from spare word 0; so does the default one once a mark
+    // position has been written into it (reading from the offset would count it twice).
+    const std::uint32_t spareColumn =
+        (schemeDesc || (desc && DefaultBBmarkHoldsPosition())) ? 0 : m_BadBlkmarkOffset;
+    // The walk reads one word per entry and must stay inside the spare area.
+    const std::uint32_t descWords =
+        spareColumn < m_SpareWords ? m_SpareWords - spareColumn : m_SpareWords;
+    std::uint32_t column = spareColumn;
     if (twoByte) column += m_MainWords;
     std::uint16_t markMask = m_BBMarkCompMask;
     if (m_DataWidth == 16 && m_bUse8BitBadBlockMarking)
@@ -541,7 +548,7 @@ bool StdNand::ReadFactoryMarks(std::uint8_t* table, bool& stopped) {
                 CmpMask().set(markMask);
                 CmpData().set(zeroIsBad ? 0x0000 : 0xFFFF);
                 m_pNandHw->SetDataPins(0xFFFF, true);
-                std::uint8_t m = desc ? SpecialBBmarkCompare(desc)
+                std::uint8_t m = desc ? SpecialBBmarkCompare(desc, descWords)
                                       : static_cast<std::uint8_t>(GangRead() & 0x0F);
                 if (zeroIsBad) m = static_cast<std::uint8_t>(active & ~m & 0x0F);
                 CmpMask().set(m_BBMarkDefaultMask);
@@ -585,8 +592,12 @@ void StdNand::FillMarkPagesWithZeros(std::uint32_t blk, const std::uint32_t* die
     m_flashapi_p->Free(zeros);
 }
 
-std::uint8_t StdNand::SpecialBBmarkCompare(const std::uint16_t* desc) {
+std::uint8_t StdNand::SpecialBBmarkCompare(const std::uint16_t* desc, std::uint32_t maxWords) {
     const std::uint16_t savedMask = CmpMask().get();
+    // Entry i reads word i: entries past the words the page has left end the walk.
+    const int limit = maxWords < static_cast<std::uint32_t>(kMaxDescriptorCodes)
+                          ? static_cast<int>(maxWords)
+                          : kMaxDescriptorCodes;
     bool inverted = false;
     std::uint32_t v = 0;
     if (SFValue("Bad Block Flag Type", v) && v != 0) {
@@ -599,7 +610,7 @@ std::uint8_t StdNand::SpecialBBmarkCompare(const std::uint16_t* desc) {
     int i = 0;
     int first = 0;
     std::uint8_t r = 0;
-    for (; i < kMaxDescriptorCodes && desc[i] != 15; ++i) {
+    for (; i < limit && desc[i] != 15; ++i) {
         const std::uint16_t code = desc[i];
         if (code >= 1 && code <= 6) {
             CmpMask().set(CodeMask(code));
@@ -621,7 +632,7 @@ std::uint8_t StdNand::SpecialBBmarkCompare(const std::uint16_t* desc) {
         CmpData().set(0xFFFF);
         return 0;
     }
-    for (; i < kMaxDescriptorCodes && desc[i] != 15; ++i) {
+    for (; i < limit && desc[i] != 15; ++i) {
         const std::uint16_t code = desc[i];
         if (code >= 1 && code <= 6) CmpMask().set(CodeMask(code));
         const std::uint8_t value = static_cast<std::uint8_t>(GangRead() & 0x0F);

@@ -140,7 +140,8 @@ struct MarkPositionCase {
     std::uint32_t position;       // "BB: mark position"
     std::uint32_t offset;         // the mark offset taken
     int checkedWord;              // the descriptor's one checked word (code 2); -1 = unchanged
-    // Rows whose position is ignored power up: the default descriptor checks spare word 0.
+    // At power-up the descriptor's words count from spare word 0: the taken position is read
+    // once, not at twice its value, and an ignored one leaves spare word 0 checked.
     std::uint32_t markWord;       // spare word of DUT 2's factory mark on block 5
     bool bad;                     // block 5 found bad on DUT 2
 };
@@ -168,7 +169,6 @@ TEST_P(MarkPosition16, NamesTheOneMarkWordOfTheDefaultDescriptor) {
         for (int i = 0; i < 32; ++i) EXPECT_EQ(desc[i], i == c.checkedWord ? 2 : 0) << i;
         EXPECT_EQ(desc[32], 15);
     }
-    if (c.checkedWord >= 0) return;
     ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
     EXPECT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[5], c.bad ? 0x4 : 0x0) << Describe(h);
     for (std::uint32_t b : {4u, 6u}) EXPECT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[b], 0x0);
@@ -178,10 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, MarkPosition16,
     ::testing::Values(
         MarkPositionCase{"Taken", 256, 8, 3, 3, 3, 0, false},
+        MarkPositionCase{"TakenFindsItsWord", 256, 8, 3, 3, 3, 3, true},
+        MarkPositionCase{"TakenNotCountedTwice", 256, 8, 3, 3, 3, 6, false},
         MarkPositionCase{"AtSpareSizeIgnored", 256, 8, 8, 0, -1, 0, true},
         MarkPositionCase{"BeyondTheDescriptorIgnored", 512, 64, 40, 0, -1, 0, true},
         MarkPositionCase{"BeyondTheDescriptorNotChecked", 512, 64, 40, 0, -1, 40, false},
-        MarkPositionCase{"LastDescriptorWord", 512, 64, 31, 31, 31, 0, false}),
+        MarkPositionCase{"LastDescriptorWord", 512, 64, 31, 31, 31, 0, false},
+        MarkPositionCase{"LastDescriptorWordFound", 512, 64, 31, 31, 31, 31, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ProtectCase {
