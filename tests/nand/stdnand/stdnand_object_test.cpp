@@ -46,8 +46,11 @@ TEST_F(StdNandObject, TheTypeGivenToTheHostKeepsTheWholeLowerHalf) {
     host::HarnessConfig cfg;
     host::Harness h(cfg);
     ASSERT_NE(h.algorithm(), nullptr);
+    const auto kept = h.algorithm()->m_AlgoType;
     h.algorithm()->m_AlgoType = static_cast<AlgorithmTypes::ALGO_TYPE_E>(0x80128005u);
     EXPECT_EQ(static_cast<std::uint32_t>(h.algorithm()->AlgoTypeGet()), 0x8005u);
+    // The destruction rules follow the stored type: give the real one back.
+    h.algorithm()->m_AlgoType = kept;
 }
 
 TEST_F(StdNandObject, TheObsoleteConstructorNeedsAChipEnablePerSocket) {
