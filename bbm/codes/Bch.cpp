@@ -18,6 +18,12 @@ inline uint64_t LoadBe64(const uint8_t* p) {
            (uint64_t(p[6]) << 8) | uint64_t(p[7]);
 }
 
+inline uint64_t LoadLe64(const uint8_t* p) {
+    return uint64_t(p[0]) | (uint64_t(p[1]) << 8) | (uint64_t(p[2]) << 16) |
+           (uint64_t(p[3]) << 24) | (uint64_t(p[4]) << 32) | (uint64_t(p[5]) << 40) |
+           (uint64_t(p[6]) << 48) | (uint64_t(p[7]) << 56);
+}
+
 inline void StoreBe64(uint8_t* p, uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
@@ -49,48 +55,65 @@ inline uint64_t SwapPairs64(uint64_t x) {
     return ((x >> 8) & 0x00FF00FF00FF00FFull) | ((x & 0x00FF00FF00FF00FFull) << 8);
 }
 
+inline uint64_t ReverseBytes64(uint64_t x) {
+    x = ((x >> 8) & 0x00FF00FF00FF00FFull) | ((x & 0x00FF00FF00FF00FFull) << 8);
+    x = ((x >> 16) & 0x0000FFFF0000FFFFull) | ((x & 0x0000FFFF0000FFFFull) << 16);
+    return (x >> 32) | (x << 32);
+}
+inline uint64_t Reverse64(uint64_t x) { return ReverseBytes64(RevBitsInBytes(x)); }
+
 // Input forms fused into the division loop.
 enum : unsigned { kReverse = 1, kInvert = 2, kSwapPairs = 4, kModes = 8 };
 
+// LSB-first input runs in the reflected domain: every register word and table entry bit-reversed,
+// so that the 8 bytes loaded little-endian are the step's 64 message bits as they stand (bit 0
+// of byte 0 first) and no per-step bit reversal is needed. Reversing bits within each byte of
+// the big-endian load and reversing the whole word gives the little-endian load, and the pair
+// exchange and the inversion commute with that.
 template <unsigned Mode>
-inline uint64_t Transform(uint64_t x) {
+inline uint64_t Load(const uint8_t* p) {
+    uint64_t x = (Mode & kReverse) ? LoadLe64(p) : LoadBe64(p);
     if (Mode & kInvert) x = ~x;
     if (Mode & kSwapPairs) x = SwapPairs64(x);
-    if (Mode & kReverse) x = RevBitsInBytes(x);
     return x;
+}
+
+// Shift of byte k of a step's top word: from the top in the plain domain, the bottom reflected.
+constexpr unsigned ByteShift(bool reflected, size_t k) {
+    return static_cast<unsigned>(reflected ? 8 * k : 56 - 8 * k);
 }
 
 // 64 message bits per step: top = w[0] ^ data; the register moves one word up; each byte of top
 // brings in its precomputed remainder. The tables keep word 0 of every entry apart from the
 // other words: only word 0 feeds the next step, and its 16 KiB stay in the first-level cache.
-// Unrolled at compile time so that the register stays in machine registers.
-template <size_t... K>
-inline uint64_t XorTop(const uint64_t* top0, uint64_t top, std::index_sequence<K...>) {
-    return (top0[K * 256 + ((top >> (56 - 8 * K)) & 0xFF)] ^ ...);
-}
-
-template <unsigned W, size_t... K>
-inline void Step(const uint64_t* tables, uint64_t* w, uint64_t data, std::index_sequence<K...>) {
-    const uint64_t top = w[0] ^ data;
-    const uint64_t first = XorTop(tables, top, std::index_sequence<K...>{});
-    MoveUpWords(w, std::make_index_sequence<W - 1>{});
-    w[W - 1] = 0;
-    w[0] ^= first;
-    if constexpr (W > 1) {
-        const uint64_t* rest = tables + 8 * 256;
-        (XorRow(w + 1, rest + (size_t(K) * 256 + ((top >> (56 - 8 * K)) & 0xFF)) * (W - 1),
-                std::make_index_sequence<W - 1>{}),
-         ...);
+// The step is written into the loop itself, not called, so that the register stays in machine
+// registers whatever the compiler's inlining budget.
+template <unsigned W, unsigned Mode, size_t... K>
+void FeedLoop(const uint64_t* tables, uint64_t* state, const uint8_t* p, size_t steps,
+              std::index_sequence<K...>) {
+    constexpr bool kReflected = (Mode & kReverse) != 0;
+    uint64_t w[W];
+    for (unsigned i = 0; i < W; ++i) w[i] = kReflected ? Reverse64(state[i]) : state[i];
+    for (size_t b = 0; b < steps; ++b, p += 8) {
+        const uint64_t top = w[0] ^ Load<Mode>(p);
+        const uint64_t first =
+            (tables[K * 256 + ((top >> ByteShift(kReflected, K)) & 0xFF)] ^ ...);
+        MoveUpWords(w, std::make_index_sequence<W - 1>{});
+        w[W - 1] = 0;
+        w[0] ^= first;
+        if constexpr (W > 1) {
+            const uint64_t* rest = tables + 8 * 256;
+            (XorRow(w + 1, rest + (K * 256 + ((top >> ByteShift(kReflected, K)) & 0xFF)) * (W - 1),
+                    std::make_index_sequence<W - 1>{}),
+             ...);
+        }
     }
+    for (unsigned i = 0; i < W; ++i) state[i] = kReflected ? Reverse64(w[i]) : w[i];
 }
 
 template <unsigned W, unsigned Mode>
 void FeedSteps(const uint64_t* tables, uint64_t* state, const uint8_t* p, size_t steps) {
-    uint64_t w[W];
-    for (unsigned i = 0; i < W; ++i) w[i] = state[i];
-    for (size_t b = 0; b < steps; ++b, p += 8)
-        Step<W>(tables, w, Transform<Mode>(LoadBe64(p)), std::make_index_sequence<8>{});
-    for (unsigned i = 0; i < W; ++i) state[i] = w[i];
+    FeedLoop<W, Mode>(tables, state, p, steps, std::make_index_sequence<8>{});
 }
 
 using FeedFn = void (*)(const uint64_t*, uint64_t*, const uint8_t*, size_t);
@@ -176,6 +199,16 @@ BchEncoder::BchEncoder(const std::vector<uint8_t>& generator) : gen_(generator) 
             for (unsigned i = 0; i < words_; ++i) tables_[EntryWord(k, b, i)] = e[i];
         }
     }
+    // The reflected set: byte k from the bottom of a reflected top word with value b is byte k
+    // from the top with value reverse(b); every word bit-reversed.
+    reflected_.assign(tables_.size(), 0);
+    for (unsigned k = 0; k < 8; ++k) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const unsigned plain = ReverseBits8(static_cast<uint8_t>(b));
+            for (unsigned i = 0; i < words_; ++i)
+                reflected_[EntryWord(k, b, i)] = Reverse64(tables_[EntryWord(k, plain, i)]);
+        }
+    }
 }
 
 size_t BchEncoder::EntryWord(unsigned k, unsigned b, unsigned i) const {
@@ -215,7 +248,8 @@ void BchEncoder::FeedByte(State& s, uint8_t byte) const {
 
 void BchEncoder::FeedMode(State& s, const uint8_t* data, size_t bytes, unsigned mode) const {
     const size_t steps = bytes / 8;
-    if (steps) feeds_[mode](tables_.data(), s.w, data, steps);
+    const uint64_t* tables = (mode & kReverse) ? reflected_.data() : tables_.data();
+    if (steps) feeds_[mode](tables, s.w, data, steps);
     // The tail starts at an even offset, so pairs stay aligned; an odd last byte stays.
     const uint8_t inv = (mode & kInvert) ? 0xFF : 0x00;
     for (size_t i = steps * 8; i < bytes; ++i) {

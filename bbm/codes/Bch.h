@@ -4,7 +4,8 @@
 // being the highest power. The engine keeps the running remainder left-aligned in 64-bit words
 // and divides 64 message bits per step through eight 256-entry tables (built once per
 // generator), so the cost per byte is a few word XORs whatever r is. The input forms below are
-// fused into that loop.
+// fused into that loop; LSB-first input runs through a bit-reflected copy of the tables, so that
+// it costs no per-byte bit reversal.
 //
 // Variants differ only in how bytes become message bits and how parity bits become bytes;
 // BchLayout describes both, so a scheme's code is one BchLayout plus one engine:
@@ -84,7 +85,8 @@ private:
     std::vector<uint8_t> gen_;
     unsigned r_;
     unsigned words_;
-    std::vector<uint64_t> tables_;  // table k folds byte k of a 64-bit step (see EntryWord)
+    std::vector<uint64_t> tables_;     // table k folds byte k of a 64-bit step (see EntryWord)
+    std::vector<uint64_t> reflected_;  // the same, bit-reversed, for LSB-first input
     const FeedFn* feeds_;           // the division loop for each input form
 };
 

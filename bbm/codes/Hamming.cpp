@@ -113,10 +113,15 @@ inline uint64_t SumBlock(const uint8_t* p, WordSums& s) {
 
 HammingSums Finish(const WordSums& s, const uint64_t* blockBit, unsigned blockBits) {
     HammingSums h;
-    uint32_t line = 0;
-    line |= Parity64(s.all & 0xFF00FF00FF00FF00ull) << 0;
-    line |= Parity64(s.all & 0xFFFF0000FFFF0000ull) << 1;
-    line |= Parity64(s.all & 0xFFFFFFFF00000000ull) << 2;
+    // Byte-index bits 0-2 and the total from the parities of the eight lanes of s.all: one
+    // fold to a lane-parity byte (lane j in bit j), then its column parities CP1, CP3, CP5.
+    uint64_t lanes = s.all;
+    lanes ^= lanes >> 4;
+    lanes ^= lanes >> 2;
+    lanes ^= lanes >> 1;
+    lanes &= 0x0101010101010101ull;
+    const unsigned e = kColumns.v[(lanes * 0x0102040810204080ull) >> 56];
+    uint32_t line = ((e >> 3) & 1u) | ((e >> 4) & 2u) | ((e >> 5) & 4u);
     line |= Parity64(s.w1) << 3;
     line |= Parity64(s.w2) << 4;
     line |= Parity64(s.w4) << 5;
@@ -127,24 +132,33 @@ HammingSums Finish(const WordSums& s, const uint64_t* blockBit, unsigned blockBi
     f ^= f >> 8;
     h.columns = static_cast<uint8_t>(f);
     h.lineOdd = line;
-    h.total = static_cast<uint8_t>(Parity64(s.all));
+    h.total = static_cast<uint8_t>(e & 1u);
     return h;
 }
 
-// 512 bytes, the size every caller uses: the block-number bits unrolled.
-HammingSums Sum512(const uint8_t* p) {
+// Blocks of 64 bytes, the block-number bits unrolled: 512 bytes (8 blocks) is the size nearly
+// every caller uses, 256 (4 blocks) the size of each YAFFS-style stream.
+template <unsigned Blocks>
+HammingSums SumBlocks(const uint8_t* p) {
+    static_assert(Blocks == 4 || Blocks == 8, "unrolled block counts");
     WordSums s;
-    uint64_t b[8];
-    for (unsigned k = 0; k < 8; ++k) b[k] = SumBlock(p + 64 * k, s);
-    const uint64_t bits[3] = {b[1] ^ b[3] ^ b[5] ^ b[7], b[2] ^ b[3] ^ b[6] ^ b[7],
-                              b[4] ^ b[5] ^ b[6] ^ b[7]};
-    return Finish(s, bits, 3);
+    uint64_t b[Blocks];
+    for (unsigned k = 0; k < Blocks; ++k) b[k] = SumBlock(p + 64 * k, s);
+    if constexpr (Blocks == 8) {
+        const uint64_t bits[3] = {b[1] ^ b[3] ^ b[5] ^ b[7], b[2] ^ b[3] ^ b[6] ^ b[7],
+                                  b[4] ^ b[5] ^ b[6] ^ b[7]};
+        return Finish(s, bits, 3);
+    } else {
+        const uint64_t bits[2] = {b[1] ^ b[3], b[2] ^ b[3]};
+        return Finish(s, bits, 2);
+    }
 }
 
 }  // namespace
 
 HammingSums HammingSum(const uint8_t* data, size_t bytes) {
-    if (bytes == 512) return Sum512(data);
+    if (bytes == 512) return SumBlocks<8>(data);
+    if (bytes == 256) return SumBlocks<4>(data);
     if (bytes % 64 == 0) {
         WordSums s;
         uint64_t blockBit[32] = {};
@@ -183,15 +197,21 @@ void make_ecc_512(const uint8_t* data) {
 }
 
 void stream_split(const uint8_t* words, uint8_t* streamA, uint8_t* streamB) {
-    for (unsigned i = 0; i < 256; ++i) {
-        const unsigned w = words[2 * i] | (unsigned(words[2 * i + 1]) << 8);
-        unsigned a = 0, b = 0;
-        for (unsigned j = 0; j < 8; ++j) {
-            a |= ((w >> (2 * j + 1)) & 1u) << j;
-            b |= ((w >> (2 * j)) & 1u) << j;
+    // Four words per step; in each 16-bit lane the even bits gather in the low byte and the odd
+    // bits in the high byte, in order (three delta swaps).
+    auto deltaSwap = [](uint64_t x, unsigned shift, uint64_t mask) {
+        const uint64_t t = (x ^ (x >> shift)) & mask;
+        return x ^ t ^ (t << shift);
+    };
+    for (unsigned i = 0; i < 256; i += 4) {
+        uint64_t x = LoadLe64(words + 2 * i);
+        x = deltaSwap(x, 1, 0x2222222222222222ull);
+        x = deltaSwap(x, 2, 0x0C0C0C0C0C0C0C0Cull);
+        x = deltaSwap(x, 4, 0x00F000F000F000F0ull);
+        for (unsigned j = 0; j < 4; ++j) {
+            streamB[i + j] = static_cast<uint8_t>(x >> (16 * j));
+            streamA[i + j] = static_cast<uint8_t>(x >> (16 * j + 8));
         }
-        streamA[i] = static_cast<uint8_t>(a);
-        streamB[i] = static_cast<uint8_t>(b);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "bbm/codes/Bch8Lib.h"
 #include "bbm/codes/BchEcc1k.h"
 #include "bbm/codes/Hamming.h"
+#include "bbm/codes/MtdBbt.h"
 #include "bbm/codes/NfcRs9.h"
 #include "bbm/codes/Rs10.h"
 
@@ -54,6 +55,10 @@ void BM_BchGeneric(benchmark::State& s) {
 void BM_EccGen3_512(benchmark::State& s) {
     Run(s, 512, [](const uint8_t* d) { codes::EccGen3(d, false); });
 }
+void BM_EccGenS_512(benchmark::State& s) {
+    uint8_t dst[3];
+    Run(s, 512, [&](const uint8_t* d) { codes::EccGen_S(d, dst); });
+}
 void BM_MakeEcc512_512(benchmark::State& s) {
     Run(s, 512, [](const uint8_t* d) { codes::make_ecc_512(d); });
 }
@@ -61,6 +66,16 @@ void BM_MakeEcc512byte_512(benchmark::State& s) {
     int sink = 0;
     Run(s, 512, [&](const uint8_t* d) { sink ^= codes::make_ecc_512byte(d); });
     benchmark::DoNotOptimize(sink);
+}
+void BM_MakeEcc3byte_3(benchmark::State& s) {
+    int sink = 0;
+    Run(s, 3, [&](const uint8_t* d) { sink ^= codes::make_ecc_3byte(d); });
+    benchmark::DoNotOptimize(sink);
+}
+// The two 256-byte streams of one 512-byte sector, already split.
+void BM_YaffsEccCalculate_2x256(benchmark::State& s) {
+    uint8_t out[16];
+    Run(s, 512, [&](const uint8_t* d) { codes::yaffs_ECCCalculate(d, d + 256, out); });
 }
 void BM_EccGenImi6b_512(benchmark::State& s) {
     uint8_t out[16];
@@ -70,9 +85,27 @@ void BM_Rs10_512(benchmark::State& s) {
     uint8_t ecc[10];
     Run(s, 512, [&](const uint8_t* d) { codes::Compute512_ReedSolomon(d, ecc); });
 }
-void BM_NfcRs9_519(benchmark::State& s) {
+// One whole 528-byte sector per call; its ECC covers sector bytes 0..518.
+void BM_NfcRs9_Sector528(benchmark::State& s) {
     uint8_t ecc[9];
-    Run(s, 528, [&](const uint8_t* d) { codes::ECC_NfcRS_9BYTE(d, ecc); });
+    Run(s, codes::kNfcSectorBytes, [&](const uint8_t* d) { codes::ECC_NfcRS_9BYTE(d, ecc); });
+}
+// A main table page of a 2048 + 64 byte page: sectored map of 4096 blocks (1 KiB of table), the
+// signature after sector 0's data, 41 bad blocks spread over the device (one every 101).
+void BM_MtdBuildTablePage_2112(benchmark::State& s) {
+    codes::mtd::TablePageFormat format;
+    format.map = codes::mtd::kSectored;
+    format.signatureOffset = 512;
+    format.fillAfterVersion = 2;
+    std::vector<uint32_t> bad;
+    for (uint32_t b = 7; b < 4096; b += 101) bad.push_back(b);
+    std::vector<uint8_t> page(2112);
+    for (auto _ : s) {
+        codes::mtd::BuildTablePage(format, codes::mtd::Copy::Main, page.data(), page.size(),
+                                   bad.data(), bad.size(), 4096);
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(page.size()));
 }
 
 }  // namespace
@@ -81,10 +114,14 @@ BENCHMARK(BM_Bch13t8_512);
 BENCHMARK(BM_Bch14t18_1024);
 BENCHMARK(BM_BchGeneric)->Args({13, 4, 512})->Args({13, 12, 518})->Args({14, 24, 1024})->Args({14, 40, 1024});
 BENCHMARK(BM_EccGen3_512);
+BENCHMARK(BM_EccGenS_512);
 BENCHMARK(BM_MakeEcc512_512);
 BENCHMARK(BM_MakeEcc512byte_512);
+BENCHMARK(BM_MakeEcc3byte_3);
+BENCHMARK(BM_YaffsEccCalculate_2x256);
 BENCHMARK(BM_EccGenImi6b_512);
 BENCHMARK(BM_Rs10_512);
-BENCHMARK(BM_NfcRs9_519);
+BENCHMARK(BM_NfcRs9_Sector528);
+BENCHMARK(BM_MtdBuildTablePage_2112);
 
 BENCHMARK_MAIN();

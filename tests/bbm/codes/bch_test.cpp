@@ -290,6 +290,46 @@ TEST(BchLayoutTest, InputAndOutputOptionsTransformAsDescribed) {
     }
 }
 
+// Each of the eight input forms (bit order x inversion x pair exchange), on registers of one, two,
+// four and nine words, against the bit-serial division of the bytes transformed by hand; the
+// LSB-first forms run in the engine's reflected domain, odd lengths end in the byte-wise tail.
+TEST(BchLayoutTest, EveryInputFormEqualsBitSerialDivision) {
+    struct Code {
+        unsigned m;
+        uint32_t poly;
+        unsigned t;
+    };
+    const Code codes[] = {{13, 0x201B, 4}, {13, 0x201B, 8}, {14, 0x402B, 18}, {14, 0x402B, 40}};
+    for (const auto& c : codes) {
+        const BchEncoder& enc = BchEncoder::NarrowSense(c.m, c.poly, c.t);
+        const unsigned r = enc.ParityBits();
+        for (size_t len : {size_t(9), size_t(520), size_t(1033)}) {
+            const Bytes data = coderef::Random(len, static_cast<uint32_t>(len + r));
+            for (unsigned form = 0; form < 8; ++form) {
+                const bool lsb = form & 1, invert = form & 2, swap = form & 4;
+                Bytes manual = data;
+                if (swap)
+                    for (size_t i = 0; i + 1 < len; i += 2) std::swap(manual[i], manual[i + 1]);
+                if (invert)
+                    for (auto& b : manual) b = static_cast<uint8_t>(~b);
+                const auto ref = coderef::Remainder(coderef::Bits(manual, lsb), enc.Generator());
+                Bytes want((r + 7) / 8, 0);
+                for (unsigned j = 0; j < r; ++j)
+                    if (ref[r - 1 - j]) want[j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));
+
+                BchLayout l;
+                l.inputBits = lsb ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+                l.invertInput = invert;
+                l.swapInputPairs = swap;
+                Bytes got(want.size(), 0xA5);
+                enc.Encode(data.data(), len, l, got.data(), got.size());
+                ASSERT_EQ(coderef::ToHex(got), coderef::ToHex(want))
+                    << "r " << r << " length " << len << " form " << form;
+            }
+        }
+    }
+}
+
 TEST(BchLayoutTest, LowFirstEmitsFromXToTheZero) {
     const BchEncoder& enc = BchEncoder::NarrowSense(13, 0x201B, 8);
     const Bytes data = coderef::Random(512, 3);

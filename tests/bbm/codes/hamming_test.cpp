@@ -225,6 +225,23 @@ TEST(YaffsTest, Imi6bSplitsWordsIntoOddAndEvenBits) {
     EXPECT_EQ(b[0], 0x01);
 }
 
+// Every bit of random words to its place: word bit 2j + 1 to A bit j, bit 2j to B bit j.
+TEST(YaffsTest, StreamSplitMovesEveryBitOfRandomWords) {
+    const Bytes words = coderef::Random(512, 41);
+    Bytes a(256, 0xA5), b(256, 0xA5);
+    stream_split(words.data(), a.data(), b.data());
+    for (unsigned i = 0; i < 256; ++i) {
+        const unsigned w = words[2 * i] | (unsigned(words[2 * i + 1]) << 8);
+        unsigned wantA = 0, wantB = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            if (w & (1u << (2 * j + 1))) wantA |= 1u << j;
+            if (w & (1u << (2 * j))) wantB |= 1u << j;
+        }
+        ASSERT_EQ(a[i], wantA) << "word " << i;
+        ASSERT_EQ(b[i], wantB) << "word " << i;
+    }
+}
+
 TEST(ColumnParityTableTest, FollowsTheRule) {
     const uint8_t* t = ColumnParityTable();
     EXPECT_EQ(t[0x00], 0x00);
