@@ -65,6 +65,7 @@ public:
     Rig& operator=(const Rig&) = delete;
 
     const sim::DeviceConfig& device() const { return cfg_.device; }
+    const sim::TimingConfig& timing() const { return cfg_.timing; }
     bool ready() const { return alg_ != nullptr; }
     bool failed() const { return !host_->failReports().empty(); }
 
@@ -135,6 +136,7 @@ void BM_ProgramAndVerify(benchmark::State& state) {
     const BenchPath& path = kPaths[state.range(0)];
     state.SetLabel(path.name);
     double progUs = 0, verUs = 0, progMinUs = 0, readMinUs = 0, bytes = 0;
+    double progFloorUs = 0, readFloorUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Rig rig(path);
@@ -147,6 +149,15 @@ void BM_ProgramAndVerify(benchmark::State& state) {
         bytes = pages * d.pageBytes();
         progMinUs = pages * (d.timing.tPROG_us + d.pageWords() * d.timing.tWC_ns / 1000.0);
         readMinUs = pages * (d.timing.tR_us + d.pageWords() * d.timing.tRC_ns / 1000.0);
+        // The register path moves every word through one controller access (a write of the
+        // gang port; for verify also the compare-data write before the port read), which is
+        // slower than the device's own cycle: that is the floor this path can reach.
+        const double accessNs = rig.timing().accessNs;
+        progFloorUs = pages * (d.timing.tPROG_us +
+                               d.pageWords() * std::max<double>(d.timing.tWC_ns, accessNs) / 1000.0);
+        readFloorUs = pages * (d.timing.tR_us +
+                               d.pageWords() * std::max<double>(d.timing.tRC_ns, 2 * accessNs) /
+                                   1000.0);
         state.ResumeTiming();
         progUs = rig.whole(false);
         verUs = progUs < 0.0 ? -1.0 : rig.whole(true);
@@ -165,6 +176,12 @@ void BM_ProgramAndVerify(benchmark::State& state) {
     state.counters["verify_s"] = verUs / 1e6;
     state.counters["verify_min_s"] = readMinUs / 1e6;
     state.counters["verify_over_min_pct"] = 100.0 * (verUs - readMinUs) / readMinUs;
+    if (state.range(0) == 0) {
+        state.counters["program_over_access_floor_pct"] =
+            100.0 * (progUs - progFloorUs) / progFloorUs;
+        state.counters["verify_over_access_floor_pct"] =
+            100.0 * (verUs - readFloorUs) / readFloorUs;
+    }
 }
 BENCHMARK(BM_ProgramAndVerify)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
