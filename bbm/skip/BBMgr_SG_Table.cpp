@@ -108,6 +108,16 @@ void BBMgr_SG_Table::Initialize() {
             m_prog_api_p->EvtLogPost(msg);
             Fail(EXC_GENERAL, Line(v.line_one_page, __LINE__), msg);
         }
+        // A map the written page cannot keep whole would lose bad blocks without a word.
+        const std::uint32_t held = MapBlocksHeld();
+        if (held != 0 && m_dev_blocks > held) {
+            std::snprintf(msg, sizeof msg,
+                          "Current only support BBT 1 page,Device block is %d, BBT page holds %d "
+                          "blocks\n",
+                          static_cast<int>(m_dev_blocks), static_cast<int>(held));
+            m_prog_api_p->EvtLogPost(msg);
+            Fail(EXC_GENERAL, Line(v.line_one_page, __LINE__), msg);
+        }
     } else {
         SFValueGetPrivate("Hardware ECC", &m_hw_ecc, Line(v.line_hw_ecc, __LINE__), v.file);
         std::snprintf(msg, sizeof msg, "ECC config for BBT %d \n", static_cast<int>(m_hw_ecc));

@@ -105,6 +105,9 @@ public:
     }
     // Work area the scheme needs: 16 pages, at least 0x8400 bytes.
     virtual std::uint32_t WorkAreaNeeded() const;
+    // Device blocks whose entries the written map page keeps whole (0: the one-page check
+    // alone). A device above it is refused with the one-page check.
+    virtual std::uint32_t MapBlocksHeld() const { return 0; }
 
     std::uint32_t m_main_bytes;
     std::uint32_t m_spare_bytes;

@@ -55,6 +55,15 @@ std::uint32_t BBMgr_Skip_BBT_MPF_BCH18_STM::WorkAreaNeeded() const {
     return blocks > kMinWorkArea319 ? static_cast<std::uint32_t>(blocks) : kMinWorkArea319;
 }
 
+std::uint32_t BBMgr_Skip_BBT_MPF_BCH18_STM::MapBlocksHeld() const {
+    std::uint32_t bytes = m_main_bytes;
+    // The layout moves the second 1 KB over what follows it and puts its ECC after it: map
+    // bytes from 2 KB on would be overwritten or read from the wrong place.
+    const std::uint32_t laidOut = static_cast<std::uint32_t>(2u * codes::kBch1kChunkBytes);
+    if (BchLaidOut() && bytes > laidOut) bytes = laidOut;
+    return 4u * bytes;
+}
+
 // ---- program --------------------------------------------------------------------------------
 
 void BBMgr_Skip_BBT_MPF_BCH18_STM::PageDataGet(std::uint32_t blk, std::uint32_t page,

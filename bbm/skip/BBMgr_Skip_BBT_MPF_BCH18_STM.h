@@ -33,6 +33,9 @@ public:
 
     // 0x110000 bytes, or the eight table blocks when the device's blocks are larger.
     std::uint32_t WorkAreaNeeded() const override;
+    // Four blocks per map byte the table page keeps: the main bytes, and with the BCH layout
+    // only the two 1 KB chunks it protects.
+    std::uint32_t MapBlocksHeld() const override;
 
     // Every page of logical blocks dev-1 / dev-2 comes from the socket's main / mirror block.
     void PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,

@@ -197,14 +197,24 @@ TEST(SgTable, Id227WritesBothCopiesOnEachSocketsTopGoodBlocks) {
     EXPECT_EQ(u.pageData(63, 2).mode, BadBlockMgr::DATA_COMMON);
 }
 
+void ExpectSpareErasedOnTablePages(SchemeUnit& u) {
+    for (std::uint32_t blk : {63u, 62u})
+        for (std::uint32_t page : {0u, 1u})
+            for (unsigned s = 0; s < 4; ++s) {
+                const auto d = u.pageData(blk, page);
+                ASSERT_TRUE(d.present[s]) << blk << "/" << page << " DUT " << s;
+                if (page == 0) {
+                    EXPECT_EQ(d.bytes[s][0], 'B');  // a header page, not the image
+                }
+                EXPECT_TRUE(AllAre(d.bytes[s], 2048, 2112, 0xFF))
+                    << blk << "/" << page << " DUT " << s;
+            }
+}
+
 TEST(SgTable, Id227HardwareEccLeavesTheSpareErased) {
     SchemeUnit u(227, TableGeometry(), Ecc(1));
     ASSERT_FALSE(u.powerUp(kBad));
-    for (std::uint32_t blk : {63u, 62u})
-        for (std::uint32_t page : {0u, 1u})
-            for (unsigned s = 0; s < 4; ++s)
-                EXPECT_TRUE(AllAre(u.pageData(blk, page).bytes[s], 2048, 2112, 0xFF))
-                    << blk << "/" << page << " DUT " << s;
+    ExpectSpareErasedOnTablePages(u);
 }
 
 TEST(SgTable, Id227SkipsOverTheDeviceAndLeavesTheReserveUnmapped) {
@@ -257,6 +267,14 @@ TEST(SgTable, Id244MapsInsidePartitionsAndFailsOnlyTheOverflowingSocket) {
         {40, {N, N, N, N}},      {63, {63, 63, 63, 63}},  {62, {62, 62, 62, 62}},
     };
     for (const Case& c : cases) EXPECT_EQ(u.translate(c.logical), c.phys) << c.logical;
+}
+
+TEST(SgTable, Id244HardwareEccLeavesTheSpareErased) {
+    auto settings = TwoPartitions();
+    settings["Hardware ECC"] = 1;
+    SchemeUnit u(244, TableGeometry(), settings);
+    ASSERT_FALSE(u.powerUp(sgtest::Bad({}, {3}, {21}, {19})));
+    ExpectSpareErasedOnTablePages(u);
 }
 
 TEST(SgTable, Id244ProgramsOnlyPartitionDataAndTheTableBlocks) {

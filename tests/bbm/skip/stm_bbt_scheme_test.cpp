@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bbm/skip/BBMgr_Skip_BBT_MPF_BCH18_STM.h"
+#include "tests/bbm/skip/sg_support.h"
 #include "tests/bbm/skip/st_bch_check.h"
 #include "tests/support/SchemeBench.h"
 
@@ -386,9 +387,8 @@ TEST(StmBbtReadBack, TablesOfLargerBlocksAreFoundInTheirLastPage) {
 
 // Devices above 4096 blocks: the map runs past the first 1 KB chunk. With 2048 + 64-byte pages
 // the second chunk lies at page bytes 1056-2079, in the spare area from byte 2048 on; with less
-// spare the map stays unbroken. Blocks from 4 x 2048 on have no room in the map and are not
-// taken; a parser that went on to them would read past the page (the read-back buffers are
-// exactly one page).
+// spare the map stays unbroken. Larger pages keep the same layout, so their map also ends at
+// map byte 2047 (devices whose map does not fit are refused, see StmBbtMapLimitTest).
 struct WideMapCase {
     const char* name;
     std::uint32_t blocks, mainBytes, spareBytes;
@@ -441,21 +441,82 @@ INSTANTIATE_TEST_SUITE_P(
                     {bench::BlockList{5, 5000}, {8100, 8191}, {4096, 8063, 8064}, {}},
                     {bench::BlockList{5, 5000}, {8100, 8191}, {4096, 8063, 8064}, {}},
                     1, 2079, 0x3F},
-        // 8192 and 8194 (two of the last four) would be map byte 2048, page byte 2112.
-        WideMapCase{"Blocks8195Spare64", 8195, 2048, 64,
-                    {bench::BlockList{8100, 8192, 8194}, {}, {8191}, {0x1234}},
-                    {bench::BlockList{8100}, {}, {8191}, {0x1234}},
-                    0, 2057, 0xFC},
+        // 4096 + 224-byte pages: the same layout, 8191 at page byte 2079, 8 at byte 2.
+        WideMapCase{"Blocks8192Page4096", 8192, 4096, 224,
+                    {bench::BlockList{8, 8191}, {}, {8100}, {}},
+                    {bench::BlockList{8, 8191}, {}, {8100}, {}},
+                    0, 2079, 0x3F},
         // 2080-byte pages carry no BCH layout: 5000 at byte 1250, 8100 at 2025.
         WideMapCase{"Blocks8192Spare32", 8192, 2048, 32,
                     {bench::BlockList{5000, 8100}, {}, {}, {8191}},
                     {bench::BlockList{5000, 8100}, {}, {}, {8191}},
                     0, 2025, 0xFC},
-        // 1056-byte pages: the map holds blocks below 4096; 4096 and 4098 would be byte 1024.
-        WideMapCase{"Blocks4099Page1056", 4099, 1024, 32,
-                    {bench::BlockList{4000, 4096, 4098}, {4095}, {}, {}},
+        // 1056-byte pages: the map holds blocks below 4096.
+        WideMapCase{"Blocks4096Page1056", 4096, 1024, 32,
                     {bench::BlockList{4000}, {4095}, {}, {}},
-                    0, 1000, 0xFC}),
+                    {bench::BlockList{4000}, {4095}, {}, {}},
+                    1, 1023, 0x3F}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A device whose map the written page cannot keep whole is refused: its bad blocks past the
+// map would be programmed as good on the next run. The layout keeps map bytes 0-2047 on pages
+// of 2112 bytes or more, the main bytes on smaller pages.
+struct MapLimitCase {
+    const char* name;
+    std::uint32_t blocks, mainBytes, spareBytes;
+    std::string msg;  // empty: accepted
+};
+
+void PrintTo(const MapLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class StmBbtMapLimitTest : public ::testing::TestWithParam<MapLimitCase> {};
+
+TEST_P(StmBbtMapLimitTest, DeviceWhoseMapThePageCannotKeepIsRefused) {
+    const MapLimitCase& c = GetParam();
+    Geometry g = Big();
+    g.blocks = c.blocks;
+    g.mainBytes = c.mainBytes;
+    g.spareBytes = c.spareBytes;
+    Unit u(kTwoParts, Big(), 0x0F, Needed(g));
+    BadBlockMgr* m = sgtest::Build(u, kId, g);
+    ASSERT_NE(m, nullptr);
+    const std::size_t logged = u.eventLog().size();
+    const host::HostThrow t = bench::Caught([&] { m->Initialize(); });
+    BadBlockMgr::DeleteObj(m);
+    if (c.msg.empty()) {
+        EXPECT_EQ(t.code, 0u) << t.msg;
+        return;
+    }
+    EXPECT_EQ(t.code, 553u);
+    EXPECT_EQ(t.msg, c.msg);
+    EXPECT_EQ(t.line, 568);
+    EXPECT_EQ(t.file, "..\\BBMgr_Skip_BBT_MPF_BCH18_STM");
+    ASSERT_GT(u.eventLog().size(), logged);
+    EXPECT_EQ(u.eventLog().back(), c.msg);
+}
+
+std::string Holds(std::uint32_t blocks, std::uint32_t held) {
+    return "Current only support BBT 1 page,Device block is " + std::to_string(blocks) +
+           ", BBT page holds " + std::to_string(held) + " blocks\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometries, StmBbtMapLimitTest,
+    ::testing::Values(
+        MapLimitCase{"Page2112Blocks8192", 8192, 2048, 64, ""},
+        MapLimitCase{"Page2112Blocks8193", 8193, 2048, 64, Holds(8193, 8192)},
+        MapLimitCase{"Page2112Blocks8195", 8195, 2048, 64, Holds(8195, 8192)},
+        MapLimitCase{"Page4320Blocks8192", 8192, 4096, 224, ""},
+        MapLimitCase{"Page4320Blocks8193", 8193, 4096, 224, Holds(8193, 8192)},
+        MapLimitCase{"Page4320Blocks16387", 16387, 4096, 224, Holds(16387, 8192)},
+        // The one-page check comes first, with its own line.
+        MapLimitCase{"Page4320Blocks16388", 16388, 4096, 224,
+                     "Current only support BBT 1 page,Device block is 16388, page main area "
+                     "size is 4096\n"},
+        MapLimitCase{"Page2080Blocks8192", 8192, 2048, 32, ""},
+        MapLimitCase{"Page2080Blocks8193", 8193, 2048, 32, Holds(8193, 8192)},
+        MapLimitCase{"Page1056Blocks4096", 4096, 1024, 32, ""},
+        MapLimitCase{"Page1056Blocks4099", 4099, 1024, 32, Holds(4099, 4096)}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(StmBbtReadBack, FreshSocketAmongReprogrammedOnesIsReported) {

@@ -305,13 +305,14 @@ struct SupportCase {
     std::uint8_t revision;
     std::map<std::string, std::uint32_t> settings;
     bool hf;
+    Kind kind = Kind::Small8;
 };
 
 class HyperFeedSupport : public StdNandObject, public ::testing::WithParamInterface<SupportCase> {};
 
 TEST_P(HyperFeedSupport, FollowsTheFpgaAndTheSwitchOffRules) {
     const SupportCase& c = GetParam();
-    TestDevice dev(Kind::Small8);
+    TestDevice dev(c.kind);
     host::HarnessConfig cfg = dev.config(c.fpga, c.revision, 4);
     cfg.setting("Bad block handling type", 0);
     for (const auto& s : c.settings) cfg.setting(s.first, s.second);
@@ -334,8 +335,28 @@ INSTANTIATE_TEST_SUITE_P(
                       SupportCase{
                           "SkipLastFreeSpace", 0xF117, 2, {{"Skip Last Free Space", 1}}, false},
                       SupportCase{"HardwareEcc", 0xF117, 2, {{"Hardware ECC", 1}}, false},
-                      SupportCase{"SwitchedOff", 0xF117, 2, {{"Disable Hyper-Feed", 1}}, false}),
+                      SupportCase{"SwitchedOff", 0xF117, 2, {{"Disable Hyper-Feed", 1}}, false},
+                      SupportCase{"OneDie16Bit", 0xF117, 2, {}, true, Kind::Large16},
+                      SupportCase{"TwoDies", 0xF117, 2, {}, false, Kind::TwoDie16}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StdNandObject, TwoDiesSwitchHyperFeedOffWithTheirLineAndProgramWithoutIt) {
+    TestDevice dev(Kind::TwoDie16);
+    host::HarnessConfig cfg = dev.config(0xF117, 2, 64);
+    cfg.setting("Bad block handling type", 0);
+    cfg.hyperFeedWindows = true;
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    EXPECT_TRUE(h.eventLogContains("Disable HF as Multi-Dies not supported yet\n"));
+    EXPECT_FALSE(h.eventLogContains(
+        "WARNNING: Hyper-Feed can't fully support checking BB mark within data file\n"));
+    ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+    // Windows the host offers to the Hyper-Feed engine still run the engine path.
+    ASSERT_EQ(h.program(30, 4).rc, 0u) << Describe(h);
+    EXPECT_FALSE(h.debugContains("Program_HF"));
+    for (std::uint32_t b = 30; b < 34; ++b)
+        EXPECT_EQ(h.page(2, b % 32, 7, b / 32), h.imagePage(b, 7)) << b;  // 32 blocks a die
+}
 
 TEST_F(StdNandObject, HyperFeedOnceRefusedStaysRefused) {
     TestDevice dev(Kind::Small8);
@@ -419,6 +440,111 @@ INSTANTIATE_TEST_SUITE_P(Styles, AddressStyles,
                          [](const auto& info) {
                              return "Style" + std::to_string(info.param.style);
                          });
+
+// cmd_flags bit 8: each per-socket address cycle runs with external interrupts masked; command
+// and data cycles are not masked (bit 4, the burst mask, stays clear).
+class MaskedAddressCycles : public StdNandObject, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MaskedAddressCycles, OnlyTheAddressCyclesRunMaskedAndOnlyWithBit8) {
+    const bool bit8 = GetParam();
+    TestDevice dev(Kind::Small8);
+    if (bit8) dev.parms.cmd_flags |= 1u << 8;
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+    // Before each bus access: the interrupt-mask depth and how many cycles had been recorded,
+    // so every cycle is paired with the depth of the access that delivered it.
+    std::vector<std::pair<std::size_t, int>> depthFrom;
+    h.trace().clear();
+    h.trace().setLimit(0);
+    h.trace().enable(true);
+    h.trace().setBusHook([&](const sim::TraceRecord&) {
+        depthFrom.emplace_back(h.trace().records().size(), h.sim().bus().irqDepth());
+    });
+    ASSERT_EQ(h.program(2, 1).rc, 0u) << Describe(h);
+    h.trace().setBusHook({});
+    h.trace().enable(false);
+
+    std::map<sim::TraceKind, std::pair<int, int>> seen;  // kind: (masked, unmasked)
+    const auto& recs = h.trace().records();
+    std::size_t k = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        while (k < depthFrom.size() && depthFrom[k].first <= i) depth = depthFrom[k++].second;
+        if (recs[i].socket != 1) continue;
+        auto& n = seen[recs[i].kind];
+        (depth > 0 ? n.first : n.second)++;
+    }
+    const auto addr = seen[sim::TraceKind::Addr];
+    ASSERT_GT(addr.first + addr.second, 0);
+    EXPECT_EQ(addr.first > 0, bit8);
+    EXPECT_EQ(addr.second, bit8 ? 0 : addr.first + addr.second);
+    EXPECT_EQ(seen[sim::TraceKind::Cmd].first, 0);
+    EXPECT_GT(seen[sim::TraceKind::Cmd].second, 0);
+    EXPECT_EQ(seen[sim::TraceKind::DataIn].first, 0);
+    EXPECT_EQ(h.sim().bus().irqDepth(), 0);
+    EXPECT_EQ(h.page(1, 2, 3), h.imagePage(2, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(CmdFlags, MaskedAddressCycles, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Bit8" : "NoBit8"; });
+
+// die_start_offset: the standard program and the erase ask the host about block + offset, the
+// engine's program loop about the block itself.
+struct OffsetCase {
+    const char* name;
+    std::uint16_t fpga;
+    std::uint8_t revision;
+    BLOCK_LIST_E list;
+    std::uint32_t hostBlockOff;  // host block switched off in the list
+    std::uint32_t leftOut;       // device block that the operation passes over
+};
+
+class DieStartOffset : public StdNandObject, public ::testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(DieStartOffset, HostListsAreAskedWithTheOffsetWhereTheyShouldBe) {
+    const OffsetCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    dev.params.die_start_offset = 40;
+    host::HarnessConfig cfg = dev.config(c.fpga, c.revision, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+    if (c.list == BLOCK_LIST_ERASE) {
+        ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+    }
+    h.host().BlockEnableSet(c.list, c.hostBlockOff, false);
+    if (c.list == BLOCK_LIST_ERASE) {
+        ASSERT_EQ(h.erase().rc, 0u) << Describe(h);
+        for (std::uint32_t b = 0; b < 4; ++b)
+            EXPECT_EQ(h.blockErased(0, b), b != c.leftOut) << b;
+    } else {
+        ASSERT_EQ(h.program(0, 4).rc, 0u) << Describe(h);
+        for (std::uint32_t b = 0; b < 4; ++b) {
+            if (b == c.leftOut) {
+                EXPECT_TRUE(h.blockErased(0, b)) << b;
+            } else {
+                EXPECT_EQ(h.page(0, b, 5), h.imagePage(b, 5)) << b;
+            }
+        }
+    }
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DieStartOffset,
+    ::testing::Values(OffsetCase{"StandardProgram", 0x0008, 0, BLOCK_LIST_PROGRAM, 42, 2},
+                      OffsetCase{"StandardProgramIgnoresTheBareNumber", 0x0008, 0,
+                                 BLOCK_LIST_PROGRAM, 2, 99},
+                      OffsetCase{"EngineProgram", 0xF116, 6, BLOCK_LIST_PROGRAM, 2, 2},
+                      OffsetCase{"EngineProgramIgnoresTheOffset", 0xF116, 6, BLOCK_LIST_PROGRAM,
+                                 42, 99},
+                      OffsetCase{"Erase", 0x0008, 0, BLOCK_LIST_ERASE, 41, 1},
+                      OffsetCase{"EraseIgnoresTheBareNumber", 0x0008, 0, BLOCK_LIST_ERASE, 1, 99}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StdNandObject, AnAddressStyleAbove7IsRefusedWithTheEngine) {
     TestDevice dev(Kind::Small8);

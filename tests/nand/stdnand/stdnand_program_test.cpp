@@ -601,6 +601,66 @@ TEST_F(Programming, AnImageWithABadBlockMarkIsRefused) {
     EXPECT_TRUE(h.eventLogContains("Datafile has invalid bad block mark: blk=1, page=1\n"));
 }
 
+// A scheme with its own mark descriptor: the image's spare bytes are judged by the descriptor
+// (one entry per byte on this 8-bit bus) instead of the mark byte.
+struct DescriptorCase {
+    const char* name;
+    std::vector<std::uint16_t> descriptor;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> spare;  // spare byte, value in the image
+    std::string refusal;  // empty: programmed
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
+
+class ImageMarkWithDescriptor : public Programming,
+                                public ::testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(ImageMarkWithDescriptor, TheDescriptorJudgesTheImagesMarkPages) {
+    const DescriptorCase& c = GetParam();
+    Script().descriptor = c.descriptor;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    std::vector<std::uint8_t> bytes =
+        cfg.image.bytes(0, static_cast<std::size_t>(cfg.image.size()));
+    // The pattern data leaves only the mark byte erased: erase the first spare bytes of every
+    // page, then put the case's bytes into block 1, page 1.
+    for (std::size_t at = 2048; at < bytes.size(); at += dev.pageBytes())
+        for (std::size_t k = 0; k < 4; ++k) bytes[at + k] = 0xFF;
+    for (const auto& b : c.spare)
+        bytes[dev.blockBytes() + dev.pageBytes() + 2048 + b.first] = b.second;
+    cfg.image = host::Image::fromBytes(bytes);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    const host::OpResult r = h.program(0, 4);
+    if (c.refusal.empty()) {
+        EXPECT_EQ(r.rc, 0u) << Describe(h);
+        EXPECT_FALSE(r.threw) << r.thrown.msg;
+        EXPECT_EQ(h.page(0, 1, 1), h.imagePage(1, 1));
+        return;
+    }
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 553u);
+    EXPECT_EQ(r.thrown.msg, c.refusal);
+    EXPECT_TRUE(h.eventLogContains(c.refusal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ImageMarkWithDescriptor,
+    ::testing::Values(
+        // Code 4 on byte 2: a non-erased byte there is a mark; the mark byte 0 is not looked at.
+        DescriptorCase{"OrCodeFindsTheMark", {0, 0, 4, 15}, {{2, 0x00}},
+                       "Datafile has invalid bad block mark: blk=1, page=1 BBmark != NULL i =  2\n"},
+        DescriptorCase{"OrCodeIgnoresTheMarkByte", {0, 0, 4, 15}, {{0, 0x00}}, ""},
+        // Code 3 on byte 0: an erased byte decides good; anything else leaves the walk undecided.
+        DescriptorCase{"AndCodeErasedIsGood", {3, 15}, {{1, 0x00}}, ""},
+        DescriptorCase{"AndCodeUndecidedIsBad", {3, 15}, {{0, 0x7F}},
+                       "Datafile has invalid bad block mark: blk=1, page=1 BBmark != NULL i =  1\n"},
+        // The walk ends at the first decision: a good byte 0 hides a mark in byte 1.
+        DescriptorCase{"FirstDecisionEndsTheWalk", {3, 4, 15}, {{1, 0x00}}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Programming, FreePagesAreLeftUnprogrammedWhenAsked) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
