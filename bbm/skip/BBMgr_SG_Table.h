@@ -149,3 +149,22 @@ private:
 
     Variant m_variant;
 };
+
+// One registration of the frame: hands the frame the class's own Variant and builds the class
+// from the registry's parameters.
+template <class Scheme>
+class BBMgr_SG_Scheme : public BBMgr_SG_Table {
+public:
+    BBMgr_SG_Scheme(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
+                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                    FlashProgAPI* flashapi_p, std::uint8_t dev_width,
+                    std::uint32_t die_dev_start, std::uint32_t die_img_start,
+                    std::uint32_t die_dev_end, std::uint32_t die_img_end,
+                    std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset)
+        : BBMgr_SG_Table(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                         flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end,
+                         die_img_end, whole_dev_size, bb_mark_offset, Scheme::kVariant) {}
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
+        return ConstructScheme<Scheme>(params);
+    }
+};

@@ -16,20 +16,14 @@
 
 #include "bbm/skip/BBMgr_SG_Table.h"
 
-class BBMgr_Skip_BBT_MPF_BCH18_STM : public BBMgr_SG_Table {
+class BBMgr_Skip_BBT_MPF_BCH18_STM : public BBMgr_SG_Scheme<BBMgr_Skip_BBT_MPF_BCH18_STM> {
+    friend class BBMgr_SG_Scheme<BBMgr_Skip_BBT_MPF_BCH18_STM>;
+
 public:
     static constexpr std::uint32_t kMinWorkArea319 = 0x110000;
     static constexpr std::uint32_t kBootGoodRun = 6;
 
-    BBMgr_Skip_BBT_MPF_BCH18_STM(std::uint32_t dev_blks, std::uint32_t img_blks,
-                                 std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                                 std::uint32_t page_size, std::uint32_t spare_size,
-                                 FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                                 std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                                 std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                                 std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset);
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+    using BBMgr_SG_Scheme::BBMgr_SG_Scheme;
 
     // 0x110000 bytes, or the eight table blocks when the device's blocks are larger.
     std::uint32_t WorkAreaNeeded() const override;
@@ -54,9 +48,9 @@ public:
     // Whether partition 1 leaves the boot loader six good blocks in a row on socket s.
     bool BootPartitionOk(std::uint32_t s) const;
 
-    std::uint8_t m_main_sig_seen[MAX_SOCKET_NUM];
-    std::uint8_t m_mirror_sig_seen[MAX_SOCKET_NUM];
-    char m_msg2[100];
+    std::uint8_t m_main_sig_seen[MAX_SOCKET_NUM] = {};
+    std::uint8_t m_mirror_sig_seen[MAX_SOCKET_NUM] = {};
+    char m_msg2[100] = {};
 
 private:
     static const Variant kVariant;

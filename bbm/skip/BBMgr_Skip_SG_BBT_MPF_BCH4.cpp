@@ -29,17 +29,3 @@ const BBMgr_SG_Table::Variant BBMgr_Skip_SG_BBT_MPF_BCH4::kVariant = {
     0,  // line_assert_start
     false,  // enable_table_blocks
 };
-
-BBMgr_Skip_SG_BBT_MPF_BCH4::BBMgr_Skip_SG_BBT_MPF_BCH4(
-        std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-        std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-        FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
-        std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,
-        std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset)
-    : BBMgr_SG_Table(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                     flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end,
-                     die_img_end, whole_dev_size, bb_mark_offset, kVariant) {}
-
-BadBlockMgr* BBMgr_Skip_SG_BBT_MPF_BCH4::Construct(BB_SCHEME_PARAMS* params) {
-    return ConstructScheme<BBMgr_Skip_SG_BBT_MPF_BCH4>(params);
-}

@@ -5,15 +5,9 @@
 
 #include "bbm/skip/BBMgr_SG_Table.h"
 
-class BBMgr_Skip_SG_BBT_MPF_V2 : public BBMgr_SG_Table {
+class BBMgr_Skip_SG_BBT_MPF_V2 : public BBMgr_SG_Scheme<BBMgr_Skip_SG_BBT_MPF_V2> {
 public:
     static const Variant kVariant;
 
-    BBMgr_Skip_SG_BBT_MPF_V2(
-        std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-        std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-        FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
-        std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,
-        std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+    using BBMgr_SG_Scheme::BBMgr_SG_Scheme;
 };
