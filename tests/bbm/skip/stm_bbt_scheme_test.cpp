@@ -12,6 +12,7 @@
 #include "bbm/skip/BBMgr_Skip_BBT_MPF_BCH18_STM.h"
 #include "tests/bbm/skip/sg_support.h"
 #include "tests/bbm/skip/st_bch_check.h"
+#include "tests/bbm/skip/table_readback.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -290,38 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- read-back ------------------------------------------------------------------------------
 
-struct Device {
-    std::map<std::pair<std::uint32_t, std::uint32_t>, Bytes> pages;
-};
-
-std::vector<std::uint16_t> Entries8(const Bytes& bytes, std::size_t pageBytes) {
-    std::vector<std::uint16_t> e(pageBytes, 0x5AFF);
-    for (std::size_t i = 0; i < bytes.size() && i < pageBytes; ++i)
-        e[i] = static_cast<std::uint16_t>(0x5A00u | bytes[i]);
-    return e;
-}
-
-std::pair<bool, Bytes> ReadBack(SchemeUnit& u, const std::array<Device, 4>& devs) {
-    const Geometry& g = u.geometry();
-    BadBlockMgr* m = u.get();
-    EXPECT_EQ(m->BB_QueryStyle(), BBMARK_TABLE);
-    m->BB_InitialHandleBBMark();
-    for (int i = 0; i < m->BB_TableGetNumPages(); ++i) {
-        int blk = 0, page = 0;
-        if (!m->BB_TableQueryPage(i, blk, page)) break;
-        std::array<std::vector<std::uint16_t>, 4> e;
-        std::uint16_t* ptrs[4];
-        for (unsigned s = 0; s < 4; ++s) {
-            auto it = devs[s].pages.find({static_cast<std::uint32_t>(blk), static_cast<std::uint32_t>(page)});
-            e[s] = Entries8(it == devs[s].pages.end() ? Bytes{} : it->second, g.pageBytes());
-            ptrs[s] = e[s].data();
-        }
-        if (!m->BB_TableAnalyzeResult(i, ptrs)) break;
-    }
-    Bytes table(g.blocks, 0);
-    const bool ok = m->BB_GetBadBlockInfo(table.data()) != 0;
-    return {ok, table};
-}
+using tablerb::Device;
+using tablerb::ReadBack;
 
 // What this scheme writes on a device with these bad blocks (both table blocks, every page).
 Device Reprogrammed(const bench::BlockList& bad, Geometry g = Big()) {
