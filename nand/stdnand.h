@@ -287,6 +287,7 @@ protected:
     bool IsMarkPage(std::uint32_t block, std::uint32_t page);
     const std::uint16_t* ImageMarkDescriptor(std::uint32_t words);
     std::uint16_t DataWord(const std::uint8_t* data, std::uint32_t w) const;
+    void SinglePortRead(std::uint8_t* dst, std::uint32_t words);
     int PollLastPage(std::uint32_t block, std::uint32_t* phys, std::uint32_t page);
     void NoteProgrammed(std::uint32_t block, std::uint32_t page, bool byEngine);
     std::uint8_t StatusPoll();

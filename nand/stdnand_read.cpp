@@ -29,7 +29,6 @@ int StdNand::Read(ImagePageInfo& ipi) {
     SwitchToDie(0, nullptr);
     CeSet(PIN_LOW);
     FlashProgAPI* api = m_flashapi_p;
-    plat::Reg16 single = m_pNandHw->SinglePort();
     int result = 0;
     const std::uint32_t dies = DieCountFromFlags();
     for (std::uint32_t b = start; b < end && result == 0; ++b) {
@@ -54,13 +53,7 @@ int StdNand::Read(ImagePageInfo& ipi) {
                     break;
                 }
                 api->SktModeSet(2);
-                for (std::uint32_t w = 0; w < words; ++w) {
-                    const std::uint16_t v = single.get();
-                    if (m_DataWidth == 8)
-                        target[w] = static_cast<std::uint8_t>(v);
-                    else
-                        std::memcpy(target + 2u * w, &v, 2);
-                }
+                SinglePortRead(target, words);
             }
         }
     }
@@ -583,7 +576,6 @@ int StdNand::OtpRun(ImagePageInfo* ipi, OtpOp op) {
     static const int kFailCodes[] = {3, 6, 11, 12};
     const int failCode = kFailCodes[static_cast<int>(op)];
     FlashProgAPI* api = m_flashapi_p;
-    plat::Reg16 single = m_pNandHw->SinglePort();
     int result = 0;
     const std::uint32_t dies = DieCountFromFlags();
     for (int i = 0; i < m_pOtpInfo->count && result == 0; ++i) {
@@ -614,13 +606,7 @@ int StdNand::OtpRun(ImagePageInfo* ipi, OtpOp op) {
                 // A window of OTP sectors alone has read no array page: the host may still be
                 // in gang mode, where the single port returns no socket's data.
                 api->SktModeSet(2);
-                for (std::uint32_t w = 0; w < size; ++w) {
-                    const std::uint16_t v = single.get();
-                    if (m_DataWidth == 8)
-                        image[w] = static_cast<std::uint8_t>(v);
-                    else
-                        std::memcpy(image + 2u * w, &v, 2);
-                }
+                SinglePortRead(image, size);
                 continue;
             }
             const AlgorithmTypes::DEV_OP_E reportOp =
@@ -659,4 +645,17 @@ int StdNand::BlankCheckOTP() {
     const int result = OtpRun(nullptr, OtpOp::BlankCheck);
     dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
     return result;
+}
+
+// Words of the selected socket from the single-socket port, in image layout (the low byte of
+// each read on an 8-bit bus).
+void StdNand::SinglePortRead(std::uint8_t* dst, std::uint32_t words) {
+    plat::Reg16 single = m_pNandHw->SinglePort();
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint16_t v = single.get();
+        if (m_DataWidth == 8)
+            dst[w] = static_cast<std::uint8_t>(v);
+        else
+            std::memcpy(dst + 2u * w, &v, 2);
+    }
 }
