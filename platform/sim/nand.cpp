@@ -173,6 +173,28 @@ NandDie::~NandDie() {
         }
 }
 
+namespace {
+
+// Counts a hit on every rule that matches the operation; true when one fires (at every hit, or
+// at its n-th), with the effect of the last that fired.
+template <class Rule, class PageOf, class Effect>
+bool FireRules(const std::vector<Rule>& rules, std::vector<std::uint32_t>& hits, unsigned socket,
+               unsigned die, std::uint32_t block, PageOf pageOf, Effect& effect) {
+    if (hits.size() < rules.size()) hits.resize(rules.size(), 0);
+    bool fire = false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (!rules[i].at.matches(socket, die, block, pageOf(rules[i]))) continue;
+        ++hits[i];
+        if (rules[i].nth == 0 || hits[i] == rules[i].nth) {
+            fire = true;
+            effect = rules[i].effect;
+        }
+    }
+    return fire;
+}
+
+}  // namespace
+
 void NandDie::violate(int rule, std::uint64_t t, const char* fmt, ...) const {
     if (!env_.checker || !env_.checker->enabled(static_cast<Rule>(rule))) return;
     Violation v;
@@ -723,16 +745,8 @@ void NandDie::confirmProgram(std::uint64_t t) {
     bool fire = false;
     ProgFail effect = ProgFail::Written;
     if (env_.faults) {
-        const auto& rules = env_.faults->program;
-        if (progHits_.size() < rules.size()) progHits_.resize(rules.size(), 0);
-        for (std::size_t i = 0; i < rules.size(); ++i)
-            if (rules[i].at.matches(socket_, index_, block, page)) {
-                ++progHits_[i];
-                if (rules[i].nth == 0 || progHits_[i] == rules[i].nth) {
-                    fire = true;
-                    effect = rules[i].effect;
-                }
-            }
+        fire = FireRules(env_.faults->program, progHits_, socket_, index_, block,
+                         [page](const auto&) { return page; }, effect);
         for (const auto& g : env_.faults->grow)
             if (g.effect == GrowEffect::ProgramFail && g.at.matches(socket_, index_, block, page) &&
                 programs_[block] + erases_[block] >= g.cycles)
@@ -772,16 +786,12 @@ void NandDie::confirmErase(std::uint64_t t) {
     bool fire = false;
     EraseFail effect = EraseFail::Unchanged;
     if (env_.faults) {
-        const auto& rules = env_.faults->erase;
-        if (eraseHits_.size() < rules.size()) eraseHits_.resize(rules.size(), 0);
-        for (std::size_t i = 0; i < rules.size(); ++i)
-            if (rules[i].at.matches(socket_, index_, block, rules[i].at.page >= 0 ? static_cast<std::uint32_t>(rules[i].at.page) : 0)) {
-                ++eraseHits_[i];
-                if (rules[i].nth == 0 || eraseHits_[i] == rules[i].nth) {
-                    fire = true;
-                    effect = rules[i].effect;
-                }
-            }
+        // An erase matches a rule at any page unless the rule names one.
+        fire = FireRules(env_.faults->erase, eraseHits_, socket_, index_, block,
+                         [](const auto& r) {
+                             return r.at.page >= 0 ? static_cast<std::uint32_t>(r.at.page) : 0u;
+                         },
+                         effect);
         for (const auto& g : env_.faults->grow)
             if (g.effect == GrowEffect::EraseFail &&
                 g.at.matches(socket_, index_, block, g.at.page >= 0 ? static_cast<std::uint32_t>(g.at.page) : 0) &&
