@@ -24,6 +24,27 @@ void FreshModule() {
     StdNand::ResetModuleStateForTests();
 }
 
+
+host::HarnessConfig BaseConfig(const DEVPARMS& parms, const StdNandParamsPins& params,
+                               const SocketLists& bad, const host::Image& image,
+                               const std::map<std::string, std::uint32_t>& settings,
+                               std::uint8_t jobSockets, const std::vector<host::FailRule>& rules) {
+    host::HarnessConfig cfg = host::HarnessConfig::fromRecord(parms, params);
+    for (unsigned dut = 0; dut < 4 && dut < bad.size(); ++dut)
+        for (std::uint32_t b : bad[dut]) cfg.sim.faults.factoryBadBlock(dut, b);
+    cfg.image = image;
+    for (const auto& [name, value] : settings) cfg.setting(name, value);
+    cfg.jobSockets(jobSockets);
+    cfg.host.failRules = rules;
+    return cfg;
+}
+
+std::string Key(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
 void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sects,
                  StdNandParamsPins& a) {
     p = DEVPARMS{};
@@ -70,26 +91,6 @@ void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sect
     a.pin_se = static_cast<PIN_NAME_E>(0);
     a.bb_setting_name = nullptr;
 }
-
-host::HarnessConfig BaseConfig(const DEVPARMS& parms, const StdNandParamsPins& params,
-                               const SocketLists& bad, const host::Image& image,
-                               const std::map<std::string, std::uint32_t>& settings,
-                               std::uint8_t jobSockets, const std::vector<host::FailRule>& rules) {
-    host::HarnessConfig cfg = host::HarnessConfig::fromRecord(parms, params);
-    for (unsigned dut = 0; dut < 4 && dut < bad.size(); ++dut)
-        for (std::uint32_t b : bad[dut]) cfg.sim.faults.factoryBadBlock(dut, b);
-    cfg.image = image;
-    for (const auto& [name, value] : settings) cfg.setting(name, value);
-    cfg.jobSockets(jobSockets);
-    cfg.host.failRules = rules;
-    return cfg;
-}
-
-std::string Key(const std::vector<std::uint8_t>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-}  // namespace
 
 int ModuleLease::live_ = 0;
 

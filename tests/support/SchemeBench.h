@@ -53,6 +53,11 @@ struct Geometry {
     std::uint32_t blockBytes() const { return pageBytes() * pagesPerBlock; }
 };
 
+// The device records of a bench geometry (a DEVPINS array of 4, DEVSECTORS of 2: first and last
+// block).
+void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sects,
+                 StdNandParamsPins& a);
+
 // A pattern image of `blocks` blocks with the factory-mark bytes erased.
 host::Image MarkSafeImage(const Geometry& g, std::uint32_t blocks, std::uint32_t seed = 7);
 

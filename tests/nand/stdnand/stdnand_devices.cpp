@@ -5,6 +5,7 @@
 
 #include "FlashAlg64.h"
 #include "tests/nand/stdnand/stdnand_scheme.h"
+#include "tests/support/SchemeBench.h"
 
 namespace stdnand_test {
 
@@ -13,45 +14,16 @@ namespace {
 constexpr std::uint8_t kOtpEntry[] = {0xA5, 0x5A};
 constexpr std::uint32_t kOtpSectorWords = 512;
 
+// 8-bit, 64 blocks of 8 pages of 2048 + 64 bytes, 8 bad blocks allowed.
 void BaseRecords(TestDevice& d) {
-    DEVPARMS& p = d.parms;
-    p.host_param0 = 1;
-    p.adapter_num = 4130;
-    p.maker_id = 0xAD;
-    p.device_id = 0xAC;
-    p.data_width = 8;
-    p.num_pins = 4;
-    p.supply1_level = 180;
-    p.supply2_level = 800;
-    p.supply3_level = 175;
-    p.erase_timeout = 3000;
-    p.prog_timeout = 500;
-    p.bbmark_pos = 0x8000;
-    p.cmd_flags = 1;
-    p.ctrl_flags = 4;
-    p.layout_flags = 0x2040;
-    d.pins[0] = {PIN_CE, PIN_KIND_CONTROL};
-    d.pins[1] = {PIN_VCC, PIN_KIND_SUPPLY};
-    d.pins[2] = {PIN_VSS, PIN_KIND_GROUND};
-    d.pins[3] = {static_cast<PIN_NAME_E>(32), PIN_KIND_DATA};
-
-    StdNandParamsPins& a = d.params;
-    a.dev_blocks = 64;
-    a.num_image_blocks = 64;
-    a.pages_per_block = 8;
-    a.max_bad_blocks = 8;
-    a.main_bytes = 2048;
-    a.spare_bytes = 64;
-    a.ale_style = 5;
-    a.read_timeout = 500;
-    a.reset_timeout = 500;
-    a.pin_we = static_cast<PIN_NAME_E>(10);
-    a.pin_oe = PIN_A27;
-    a.pin_ale = PIN_A28;
-    a.pin_cle = PIN_A29;
-    a.pin_ce = PIN_CE;
-    a.pin_se = static_cast<PIN_NAME_E>(0);
-    a.bb_setting_name = nullptr;
+    bench::Geometry g;
+    g.blocks = 64;
+    g.pagesPerBlock = 8;
+    g.mainBytes = 2048;
+    g.spareBytes = 64;
+    g.maxBad = 8;
+    g.imageBlocks = 64;
+    bench::FillRecords(g, d.parms, d.pins, d.sects, d.params);
 }
 
 }  // namespace
