@@ -2,7 +2,7 @@
 // good block as an extra logical block after the image (see BBMgr_ModeTable.h).
 #pragma once
 
-#include "bbm/skip/BBMgr_ModeTable.h"
+#include "bbm/frames/BBMgr_ModeTable.h"
 
 class BBMgr_MODE4 : public BBMgr_ModeTable {
 public:

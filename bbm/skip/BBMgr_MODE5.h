@@ -4,7 +4,7 @@
 // the table block in the host's program and erase lists.
 #pragma once
 
-#include "bbm/skip/BBMgr_ModeTable.h"
+#include "bbm/frames/BBMgr_ModeTable.h"
 
 class BBMgr_MODE5 : public BBMgr_ModeTable {
 public:

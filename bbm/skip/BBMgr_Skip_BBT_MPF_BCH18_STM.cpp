@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bbm/codes/BchEcc1k.h"
-#include "bbm/codes/MtdBbt.h"
+#include "bbm/tables/MtdBbt.h"
 #include "framework/LM_Phapi.h"
 #include "platform/ose/ose.h"
 

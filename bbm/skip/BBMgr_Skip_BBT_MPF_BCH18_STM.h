@@ -14,7 +14,7 @@
 // counts, after which the map of the block's page 0 gives the socket's bad blocks.
 #pragma once
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 
 class BBMgr_Skip_BBT_MPF_BCH18_STM : public BBMgr_SG_Scheme<BBMgr_Skip_BBT_MPF_BCH18_STM> {
     friend class BBMgr_SG_Scheme<BBMgr_Skip_BBT_MPF_BCH18_STM>;

@@ -3,7 +3,7 @@
 // 16-bit parity code of every 256 bytes in the spare area unless "Hardware ECC" is non-zero.
 #pragma once
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 
 class BBMgr_SG_BBT : public BBMgr_SG_Scheme<BBMgr_SG_BBT> {
 public:

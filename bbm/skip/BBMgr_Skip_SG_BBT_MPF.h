@@ -3,7 +3,7 @@
 // table blocks are programmed.
 #pragma once
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 
 class BBMgr_SG_BBT_MPF : public BBMgr_SG_Scheme<BBMgr_SG_BBT_MPF> {
 public:

@@ -2,7 +2,7 @@
 // area, no read-back.
 #pragma once
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 
 class BBMgr_Skip_SG_BBT_MPF_BCH8 : public BBMgr_SG_Scheme<BBMgr_Skip_SG_BBT_MPF_BCH8> {
 public:

@@ -3,7 +3,7 @@
 // 2-3); a table already on the device is read back at power-up.
 #pragma once
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 
 class BBMgr_Skip_SG_BBT_MPF_V2 : public BBMgr_SG_Scheme<BBMgr_Skip_SG_BBT_MPF_V2> {
 public:

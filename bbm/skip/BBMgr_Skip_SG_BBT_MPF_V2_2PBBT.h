@@ -2,7 +2,7 @@
 // from the table; pages 2 and up come from the image.
 #pragma once
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 
 class BBMgr_Skip_SG_BBT_MPF_V2_2PBBT : public BBMgr_SG_Scheme<BBMgr_Skip_SG_BBT_MPF_V2_2PBBT> {
 public:

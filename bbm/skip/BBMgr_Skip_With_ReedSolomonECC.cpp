@@ -1,6 +1,6 @@
 #include "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.h"
 
-#include "bbm/skip/SkipCounts.h"
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 

@@ -9,7 +9,7 @@
 #include "bbm/codes/Bch8Lib.h"
 #include "bbm/codes/BchEcc1k.h"
 #include "bbm/codes/Hamming.h"
-#include "bbm/codes/MtdBbt.h"
+#include "bbm/tables/MtdBbt.h"
 #include "bbm/codes/NfcRs9.h"
 #include "bbm/codes/Rs10.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 #include "tests/bbm/skip/sg_support.h"
 
 using bench::BlockList;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 #include "tests/bbm/skip/sg_support.h"
 
 using bench::Caught;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bbm/codes/MtdBbt.h"
-#include "codes_ref.h"
+#include "bbm/tables/MtdBbt.h"
+#include "tests/bbm/codes/codes_ref.h"
 
 using namespace codes;
 using namespace codes::mtd;

@@ -1,4 +1,4 @@
-#include "bbm/skip/BBMgr_ModeTable.h"
+#include "bbm/frames/BBMgr_ModeTable.h"
 
 #include <cstdio>
 #include <cstring>

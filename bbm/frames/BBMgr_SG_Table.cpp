@@ -1,11 +1,11 @@
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "ImagePageInfo.h"
 #include "bbm/codes/BchEcc1k.h"
-#include "bbm/codes/MtdBbt.h"
+#include "bbm/tables/MtdBbt.h"
 #include "framework/LM_Phapi.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"

@@ -1,7 +1,7 @@
 // The first-generation SG table schemes (IDs 227 and 244) on the scheme object alone.
 #include <gtest/gtest.h>
 
-#include "bbm/skip/BBMgr_SG_Table.h"
+#include "bbm/frames/BBMgr_SG_Table.h"
 #include "tests/bbm/skip/sg_support.h"
 
 using bench::Caught;

@@ -1,4 +1,4 @@
-#include "bbm/codes/MtdBbt.h"
+#include "bbm/tables/MtdBbt.h"
 
 #include <cstring>
 
