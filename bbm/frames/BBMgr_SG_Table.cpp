@@ -195,9 +195,12 @@ void BBMgr_SG_Table::EnablePartitionBlocks() {
 
 void BBMgr_SG_Table::DisableGaps() {
     // Each used partition's data (Start .. Start + Length - 1) stay as the host set them; the
-    // blocks between one partition's data and the next partition, and everything after the last
-    // used partition, are left out.
+    // blocks between one used partition's data and the next used partition, and everything after
+    // the last used partition, are left out. An unused partition between used ones ends nothing.
     const std::int64_t dev = m_dev_blocks;
+    int lastUsed = -1;
+    for (std::uint32_t p = 0; p < kPartitions; ++p)
+        if (IsPartitionUsed(p)) lastUsed = static_cast<int>(p);
     auto Disable = [this](std::uint32_t b) {
         m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, false);
     };
@@ -209,7 +212,7 @@ void BBMgr_SG_Table::DisableGaps() {
         std::int64_t gap = 0;
         std::int64_t top = 0;
         if (!IsPartitionUsed(up)) {
-            if (p > 0 && IsPartitionUsed(up - 1u)) {
+            if (p > 0 && p - 1 == lastUsed) {
                 gap = dev - dataEnd(up - 1u);
                 top = dev;
             }

@@ -191,6 +191,24 @@ void ExpectV2Tables(SchemeBench& b, const bench::SocketLists& bad, std::uint32_t
     }
 }
 
+TEST(SgBench, UnusedPartitionBetweenUsedOnesLeavesTheLaterDataInTheProgramList) {
+    // Partition 1 used (0-99, 50 image blocks), 2 unused, 3 used (150-239, 30 image blocks).
+    constexpr std::uint32_t kUnused = 0xFFFFFFFFu;
+    auto s = Partitions({{0, 99, 50}, {kUnused, kUnused, kUnused}, {150, 239, 30}});
+    s["Check BB Marker In DataFile"] = 0;
+    bench::SchemeJob job = Job(272, Bad({}, {}, {}, {}), s);
+    job.geometry = TableGeometry(256);
+    job.image = MarkSafe(job.geometry);
+    SchemeBench b(job);
+    ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        SCOPED_TRACE(testing::Message() << "DUT " << dut);
+        for (std::uint32_t blk = 0; blk < 50; ++blk) EXPECT_EQ(b.holds(dut, blk), static_cast<int>(blk));
+        for (std::uint32_t blk = 150; blk < 180; ++blk) EXPECT_EQ(b.holds(dut, blk), static_cast<int>(blk));
+        for (std::uint32_t blk : {50u, 149u, 180u, 253u}) EXPECT_TRUE(b.blockErased(dut, blk)) << blk;
+    }
+}
+
 TEST(SgBench, SecondGenerationTablesCarryCheckingBchCodewords) {
     struct Case {
         std::uint32_t id;

@@ -186,6 +186,7 @@ TEST(SgV2, ProgramListLeavesOutPartitionTailsGapsAndTheEnd) {
         std::uint32_t id;
         std::vector<sgtest::Part> parts;
         std::set<std::uint32_t> enabled;
+        std::uint32_t blocks = 64;
     };
     auto range = [](std::uint32_t a, std::uint32_t b, std::set<std::uint32_t> s = {}) {
         for (std::uint32_t x = a; x < b; ++x) s.insert(x);
@@ -199,11 +200,14 @@ TEST(SgV2, ProgramListLeavesOutPartitionTailsGapsAndTheEnd) {
         {314, {{0, 19, 16}, {24, 39, 10}}, two},
         {314, {{2, 19, 10}}, range(2, 12)},  // the gap below the first partition too
         {314, {{0, 63, 64}}, range(0, 64)},
+        // An unused partition between used ones: the tail rule waits for the last used one.
+        {272, {{0, 99, 50}, {N, N, N}, {150, 239, 30}}, range(254, 256, range(150, 180, range(0, 50))), 256},
+        {314, {{0, 99, 50}, {N, N, N}, {150, 239, 30}}, range(150, 180, range(0, 50)), 256},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.id);
-        SchemeUnit u(c.id, TableGeometry(), Partitions(c.parts));
-        for (std::uint32_t b = 0; b < 64; ++b)
+        SchemeUnit u(c.id, TableGeometry(c.blocks), Partitions(c.parts));
+        for (std::uint32_t b = 0; b < c.blocks; ++b)
             EXPECT_EQ(u.host().BlockEnableGet(BLOCK_LIST_PROGRAM, b), c.enabled.count(b) == 1) << b;
     }
 }
