@@ -2,12 +2,16 @@
 // found at power-up are judged by the base (maximum, block 0, required good area).
 #include "bbm/BBMgr_Skip.h"
 
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Phapi.h"
+#include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
-BBM_REGISTER_SCHEME(1, "Skip Bad Blocks", "..\\BBMgr_Skip", &BBMgr_Skip::Construct)
+const BBMgr_Skip::Names BBMgr_Skip::kNames = {"BBMgr_Skip", "..\\BBMgr_Skip"};
 
-BBMgr_Skip::~BBMgr_Skip() { dbgprintf("BBMgr_Skip: dtor\n"); }
+BBM_REGISTER_SCHEME(1, "Skip Bad Blocks", BBMgr_Skip::kNames.file, &BBMgr_Skip::Construct)
+
+BBMgr_Skip::~BBMgr_Skip() { dbgprintf("%s: dtor\n", m_names->class_name); }
 
 BadBlockMgr* BBMgr_Skip::Construct(BB_SCHEME_PARAMS* params) {
     return ConstructScheme<BBMgr_Skip>(params);
@@ -17,17 +21,13 @@ void BBMgr_Skip::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
     BlockNumTranslate(blk, phys, 0);
 }
 
-std::uint32_t BBMgr_Skip::NumBlocksProgGet() {
-    // Wraps when the maximum exceeds the device; the image size then decides.
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+std::uint32_t BBMgr_Skip::NumBlocksProgGet() { return SkipBlockCount(*this); }
 
 std::uint32_t BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_Skip::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
                                    std::uint32_t start) {
     SkipTranslate(blk, phys, start);
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (phys[s] >= m_dev_blocks) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (AnyPastDevice(*this, phys))
+        Throw(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), m_names->file, nullptr);
 }

@@ -25,6 +25,7 @@
 #include <new>
 
 #include "FlashProgAPI.h"
+#include "framework/HostFile.h"
 
 struct ImagePageInfo;
 
@@ -301,8 +302,9 @@ private:
     void FreeLists();
 };
 
-// Throws from a scheme member with the caller's line and file.
-#define BB_THROW(code, msg) Throw((code), static_cast<std::uint16_t>(__LINE__), __FILE__, (msg))
+// Throws from a member with the caller's line and source file, in the "..\Name" form. A frame's
+// own throws name its registration's file instead (see bbm/frames/).
+#define BB_THROW(code, msg) Throw((code), static_cast<std::uint16_t>(__LINE__), HOST_FILE, (msg))
 
 typedef BadBlockMgr::BB_QUERY_FUNC BB_QUERY_FUNC;
 typedef BadBlockMgr::BB_CTOR_FUNC BB_CTOR_FUNC;

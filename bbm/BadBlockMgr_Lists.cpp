@@ -68,7 +68,7 @@ void BadBlockMgr::PostBadBlockInfo() {
         // The lists are shown for inactive sockets too.
         for (std::uint32_t i = 0; i < m_bad_blk_listed[s]; ++i) {
             if (!(line.size() + 6u < buf_len)) {
-                ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), __FILE__,
+                ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), HOST_FILE,
                             "assert failed: strlen(msg)+6 < buf_len");
                 return;
             }
@@ -124,12 +124,12 @@ bool BadBlockMgr::BadBlocksReadNotify() {
 
 std::uint32_t BadBlockMgr::GetBadBlockTable(std::uint32_t skt, std::uint32_t** table) {
     if (table == nullptr) {
-        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), __FILE__,
+        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), HOST_FILE,
                     "assert failed: pBBTable != NULL");
         return 0;
     }
     if (skt >= MAX_SOCKET_NUM) {
-        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), __FILE__,
+        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), HOST_FILE,
                     "assert failed: nDUT < MAX_SOCKET_NUM");
         return 0;
     }

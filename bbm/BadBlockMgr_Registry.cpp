@@ -65,8 +65,8 @@ BB_QUERY_FUNC FindById(std::uint32_t id) {
 
 [[noreturn]] void ThrowThrough(FlashProgAPI* api, std::uint32_t code, std::uint16_t line,
                                const char* msg) {
-    if (api != nullptr) api->ExceptionThrow(code, line, __FILE__, msg);
-    ExcErrorMsg(code, line, __FILE__, msg);
+    if (api != nullptr) api->ExceptionThrow(code, line, HOST_FILE, msg);
+    ExcErrorMsg(code, line, HOST_FILE, msg);
     std::abort();
 }
 
@@ -135,7 +135,7 @@ int BadBlockMgr::GetAllBBSchemes() {
     for (int i = 0; i < iNumBBQEntries; ++i) {
         BB_QUERY_FUNC query = BBQ_Ptrs[i];
         if (query == nullptr) {
-            ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), __FILE__,
+            ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), HOST_FILE,
                         "assert failed: fpQuery!=NULL");
             return iNumBBQEntries;
         }

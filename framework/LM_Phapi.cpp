@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/HostFile.h"
 #include "platform/ose/ose.h"
 
 LM_Phapi theLM_Phapi;
@@ -143,7 +144,7 @@ void LM_Phapi::Initialize() {
             static_cast<int>((plat::Reg32(base + MC_OR0).get() & OR_WS_FIELD) >> OR_WS_SHIFT);
     } else {
         m_BoardType = 0;
-        ExceptionThrow(EXC_BOARD_TYPE, __LINE__, __FILE__,
+        ExceptionThrow(EXC_BOARD_TYPE, __LINE__, HOST_FILE,
                        "unable to determine Controller Board type");
         return;
     }
@@ -163,12 +164,12 @@ void LM_Phapi::Initialize() {
 
 void LM_Phapi::SetFPGAAccessWS(int ws) {
     if (m_BoardType == 0) {
-        ExceptionThrow(EXC_BOARD_TYPE, __LINE__, __FILE__, "unknown Controller Board type");
+        ExceptionThrow(EXC_BOARD_TYPE, __LINE__, HOST_FILE, "unknown Controller Board type");
         return;
     }
     if (ws == -1) ws = m_SavedFPGAWS;
     if (ws < 0 || ws > MAX_WAIT_STATES) {
-        ExceptionThrow(EXC_PARAM_RANGE, __LINE__, __FILE__, nullptr);
+        ExceptionThrow(EXC_PARAM_RANGE, __LINE__, HOST_FILE, nullptr);
         return;
     }
 
@@ -192,11 +193,11 @@ void LM_Phapi::SocketFailStatusSet(AlgorithmTypes::DEV_OP_E op, unsigned char ma
 void LM_Phapi::SocketFailStatusGet(int socket, AlgorithmTypes::DEV_OP_E& op,
                                    unsigned long long& address) {
     if (socket < 0) {
-        ExcErrorMsg(EXC_ASSERT, __LINE__, __FILE__, "assert failed: nDUT>=0");
+        ExcErrorMsg(EXC_ASSERT, __LINE__, HOST_FILE, "assert failed: nDUT>=0");
         return;
     }
     if (socket >= MAX_SOCKET_NUM) {
-        ExcErrorMsg(EXC_ASSERT, __LINE__, __FILE__, "assert failed: nDUT<MAX_SOCKET_NUM");
+        ExcErrorMsg(EXC_ASSERT, __LINE__, HOST_FILE, "assert failed: nDUT<MAX_SOCKET_NUM");
         return;
     }
     op = m_SktFailStatus[socket].op;
@@ -300,7 +301,7 @@ void LM_Phapi::OSC_Control_A31(bool on, OSC_FREQ_E freq) {
 
 void LM_Phapi::SetGangSktMode(std::uint16_t mask) {
     if (mask >= 16) {
-        ExceptionThrow(EXC_PARAM_RANGE, __LINE__, __FILE__, nullptr);
+        ExceptionThrow(EXC_PARAM_RANGE, __LINE__, HOST_FILE, nullptr);
         return;
     }
     m_CtrlReg.clrBits(CTRL_SINGLE_SKT);
@@ -310,7 +311,7 @@ void LM_Phapi::SetGangSktMode(std::uint16_t mask) {
 
 void LM_Phapi::SetSingleSktMode(std::uint16_t dut) {
     if (dut >= 5) {
-        ExceptionThrow(EXC_PARAM_RANGE, __LINE__, __FILE__, nullptr);
+        ExceptionThrow(EXC_PARAM_RANGE, __LINE__, HOST_FILE, nullptr);
         return;
     }
     m_CtrlReg.setBits(CTRL_SINGLE_SKT);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "framework/HostFile.h"
+
 alignas(QX_HEAP_ALIGN) unsigned char QxHeapBuff[QX_HEAP_SIZE];
 unsigned char* pQxElements[QX_MAX_ELEMENTS + 1];
 int pQXCurPtrNum = 0;
@@ -24,7 +26,7 @@ char g_allocMsg[48];
 void* LM_Phapi::AlignedBufGet(unsigned size) {
     if (pQXCurPtrNum == 0) pQxElements[0] = alignedStart();
     if (pQXCurPtrNum >= QX_MAX_ELEMENTS) {
-        ExceptionThrow(EXC_SCRATCH_HEAP, __LINE__, __FILE__, "too many elements allocated");
+        ExceptionThrow(EXC_SCRATCH_HEAP, __LINE__, HOST_FILE, "too many elements allocated");
         return nullptr;
     }
 
@@ -35,7 +37,7 @@ void* LM_Phapi::AlignedBufGet(unsigned size) {
     if (want > QX_HEAP_SIZE - used) {
         std::snprintf(g_allocMsg, sizeof g_allocMsg, "unable to alloc %u bytes",
                       static_cast<unsigned>(want));
-        ExceptionThrow(EXC_SCRATCH_HEAP, __LINE__, __FILE__, g_allocMsg);
+        ExceptionThrow(EXC_SCRATCH_HEAP, __LINE__, HOST_FILE, g_allocMsg);
         return nullptr;
     }
 

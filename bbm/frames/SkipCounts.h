@@ -1,5 +1,4 @@
-// Pieces of "Skip Bad Blocks" that the skip classes with a translation of their own share; the
-// throw itself stays in each class so that it names the class's source file.
+// Pieces of "Skip Bad Blocks" that skip classes with a translation of their own share.
 #pragma once
 
 #include "bbm/BadBlockMgr.h"

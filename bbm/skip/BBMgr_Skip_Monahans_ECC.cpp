@@ -1,32 +1,10 @@
-#include "bbm/skip/BBMgr_Skip_Monahans_ECC.h"
+// "Skip With Monahans ECC": "Skip Bad Blocks" under its own class and file name; the Monahans
+// ECC of the name comes with the image.
+#include "bbm/BBMgr_Skip.h"
 
-#include "bbm/frames/SkipCounts.h"
-#include "framework/LM_Throw.h"
-#include "platform/ose/ose.h"
+namespace {
+constexpr BBMgr_Skip::Names kOwnNames = {"BBMgr_Skip_Monahans_ECC", "..\\BBMgr_Skip_Monahans_ECC"};
+}  // namespace
 
-BBM_REGISTER_SCHEME(192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC",
-                    &BBMgr_Skip_Monahans_ECC::Construct)
-
-BadBlockMgr* BBMgr_Skip_Monahans_ECC::Construct(BB_SCHEME_PARAMS* params) {
-    return ConstructScheme<BBMgr_Skip_Monahans_ECC>(params);
-}
-
-BBMgr_Skip_Monahans_ECC::~BBMgr_Skip_Monahans_ECC() {
-    dbgprintf("BBMgr_Skip_Monahans_ECC: dtor\n");
-}
-
-void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
-    BlockNumTranslate(blk, phys, 0);
-}
-
-std::uint32_t BBMgr_Skip_Monahans_ECC::NumBlocksProgGet() {
-    return SkipBlockCount(*this);
-}
-
-std::uint32_t BBMgr_Skip_Monahans_ECC::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-void BBMgr_Skip_Monahans_ECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
-                                                std::uint32_t start) {
-    SkipTranslate(blk, phys, start);
-    if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
-}
+BBM_REGISTER_SCHEME(192, "Skip With Monahans ECC", kOwnNames.file,
+                    &BBMgr_Skip::ConstructNamed<kOwnNames>)

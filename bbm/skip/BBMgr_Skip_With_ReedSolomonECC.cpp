@@ -1,14 +1,17 @@
 #include "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.h"
 
-#include "bbm/frames/SkipCounts.h"
-#include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
-BBM_REGISTER_SCHEME(242, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC",
+namespace {
+// The base's destructor line after this class's own; the translation's throw names this file.
+constexpr BBMgr_Skip::Names kOwnNames = {"BBMgr_Skip", "..\\BBMgr_Skip_With_ReedSolomonECC"};
+}  // namespace
+
+BBM_REGISTER_SCHEME(242, "Skip With ReedSolomonECC", kOwnNames.file,
                     &BBMgr_Skip_With_ReedSolomonECC::Construct)
 
 BadBlockMgr* BBMgr_Skip_With_ReedSolomonECC::Construct(BB_SCHEME_PARAMS* params) {
-    return ConstructScheme<BBMgr_Skip_With_ReedSolomonECC>(params);
+    return ConstructNamed<kOwnNames, BBMgr_Skip_With_ReedSolomonECC>(params);
 }
 
 BBMgr_Skip_With_ReedSolomonECC::~BBMgr_Skip_With_ReedSolomonECC() {
@@ -19,12 +22,6 @@ std::uint32_t BBMgr_Skip_With_ReedSolomonECC::NumBlocksProgGet() {
     // The target's layout takes one block beyond the skip scheme's count: on a full image
     // that is one more image block, so it stays.
     return BBMgr_Skip::NumBlocksProgGet() + 1u;
-}
-
-void BBMgr_Skip_With_ReedSolomonECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
-                                                       std::uint32_t start) {
-    SkipTranslate(blk, phys, start);
-    if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
 }
 
 void BBMgr_Skip_With_ReedSolomonECC::SwapBuff(std::uint8_t* buf, std::uint32_t len) {

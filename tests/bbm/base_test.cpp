@@ -109,6 +109,7 @@ TEST_P(RequiredAreaTest, MustFitTheDevice) {
     if (c.throws) {
         EXPECT_EQ(t.code, 553u);
         EXPECT_EQ(t.message, "NeededGoodBlock area exceeds device size.");
+        EXPECT_EQ(t.file, "..\\BadBlockMgr");  // the host's form, no build path
     } else {
         EXPECT_EQ(t.code, 0u) << t.message;
         EXPECT_EQ(mgr->m_needed_good_blk_start, c.start);

@@ -133,6 +133,7 @@ TEST_F(RegistryTest, ConstructionFailuresName) {
         HostThrow t = Caught([&] { construct(r.settingName); });
         EXPECT_EQ(t.code, 553u) << r.message;
         EXPECT_EQ(t.message, r.message);
+        EXPECT_EQ(t.file, "..\\BadBlockMgr_Registry");
     }
 }
 

@@ -33,6 +33,7 @@ protected:
         } catch (const HostThrow& t) {
             EXPECT_EQ(t.code, 31u);
             EXPECT_EQ(t.message, message);
+            EXPECT_EQ(t.file, "..\\ScratchHeap");
         }
         EXPECT_EQ(pQXCurPtrNum, count);
         EXPECT_EQ(pQxElements[count], freeStart);

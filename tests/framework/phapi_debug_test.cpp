@@ -69,8 +69,7 @@ TEST_F(PhapiDebug, RangeThrowsWithoutHostWriteTheShortForm) {
     const std::vector<std::string> out = lines();
     ASSERT_EQ(out.size(), 2u);
     for (const std::string& l : out) {
-        EXPECT_EQ(l.rfind("Error at ", 0), 0u) << l;
-        EXPECT_NE(l.find("LM_Phapi.cpp line "), std::string::npos) << l;
+        EXPECT_EQ(l.rfind("Error at ..\\LM_Phapi line ", 0), 0u) << l;
         EXPECT_EQ(l.find(": "), std::string::npos) << l;  // NULL message
     }
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "bbm/skip/BBMgr_Skip_Monahans_ECC.h"
 #include "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.h"
 #include "platform/ose/ose_sim.h"
 #include "tests/support/SchemeBench.h"
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RangeCase {
     std::uint32_t id;
-    const char* file;  // the source file the throw names
+    const char* file;  // the source file the throw names, as the host shows it
 };
 
 void PrintTo(const RangeCase& c, std::ostream* os) { *os << "Id" << c.id; }
@@ -158,20 +157,16 @@ TEST_P(RangeTest, BlockPastTheDeviceOnAnInactiveSocketThrows40NamingTheScheme) {
     host::HostThrow t = bench::Caught([&] { u.translate(60); });
     EXPECT_EQ(t.code, 40u);
     EXPECT_TRUE(t.msg.empty()) << t.msg;
-    const std::string f = t.file;
-    EXPECT_TRUE(f.size() >= std::string(GetParam().file).size() &&
-                f.compare(f.size() - std::string(GetParam().file).size(), std::string::npos,
-                          GetParam().file) == 0)
-        << f;
+    EXPECT_EQ(t.file, GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, RangeTest,
-                         ::testing::Values(RangeCase{1, "/BBMgr_Skip.cpp"},
-                                           RangeCase{315, "/BBMgr_Skip.cpp"},
-                                           RangeCase{251, "/BBMgr_Skip.cpp"},
-                                           RangeCase{23, "/BBMgr_Thales_Nav_Skip.cpp"},
-                                           RangeCase{192, "/BBMgr_Skip_Monahans_ECC.cpp"},
-                                           RangeCase{242, "/BBMgr_Skip_With_ReedSolomonECC.cpp"}),
+                         ::testing::Values(RangeCase{1, "..\\BBMgr_Skip"},
+                                           RangeCase{315, "..\\BBMgr_Skip"},
+                                           RangeCase{251, "..\\BBMgr_Skip"},
+                                           RangeCase{23, "..\\BBMgr_Thales_Nav_Skip"},
+                                           RangeCase{192, "..\\BBMgr_Skip_Monahans_ECC"},
+                                           RangeCase{242, "..\\BBMgr_Skip_With_ReedSolomonECC"}),
                          [](const auto& i) { return "Id" + std::to_string(i.param.id); });
 
 // The start-block form of the two classes that offer it: blocks below the start map to
@@ -188,7 +183,7 @@ TEST(SkipFromStart, MonahansAndReedSolomonTranslateFromTheStartBlock) {
         auto at = [&](std::uint32_t logical) {
             std::uint32_t phys[4] = {};
             if (id == 192)
-                static_cast<BBMgr_Skip_Monahans_ECC*>(u.get())->BlockNumTranslate(logical, phys, 3);
+                static_cast<BBMgr_Skip*>(u.get())->BlockNumTranslate(logical, phys, 3);
             else
                 static_cast<BBMgr_Skip_With_ReedSolomonECC*>(u.get())->BlockNumTranslate(logical,
                                                                                          phys, 3);
