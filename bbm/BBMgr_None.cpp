@@ -6,16 +6,8 @@
 
 BBM_REGISTER_SCHEME(0, "None", "..\\BBMgr_None", &BBMgr_None::Construct)
 
-BBMgr_None::BBMgr_None(std::uint32_t dev_blks, std::uint32_t img_blks,
-                       std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                       std::uint32_t page_size, std::uint32_t spare_size,
-                       FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                       std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                       std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                       std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                  flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end, die_img_end,
-                  whole_dev_size, bb_mark_offset) {
+BBMgr_None::BBMgr_None(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset)
+    : BadBlockMgr(p, bb_mark_offset) {
     unsigned long value = 0;
     if (m_prog_api_p->SFValueGet("Bad Block Marker Offset", &value) && value == 1) {
         // The alternative mark position exists only on 2048-word pages.

@@ -7,11 +7,7 @@
 class BBMgr_None : public BadBlockMgr {
 public:
     // Reads "Bad Block Marker Offset": 1 selects mark offset 48 on 2048-word pages.
-    BBMgr_None(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-               std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-               FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
-               std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,
-               std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset);
+    explicit BBMgr_None(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset = 0);
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 

@@ -59,6 +59,11 @@ BadBlockMgr::BadBlockMgr(std::uint32_t dev_blks, std::uint32_t img_blks,
       m_bb_mark_offset(bb_mark_offset),
       m_post_count(0) {}
 
+BadBlockMgr::BadBlockMgr(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset)
+    : BadBlockMgr(p.dev_blks, p.img_blks, p.pages_per_blk, p.blk_bad_max, p.page_size,
+                  p.spare_size, p.flashapi_p, p.dev_width, p.die_dev_start, p.die_img_start,
+                  p.die_dev_end, p.die_img_end, p.whole_dev_size, bb_mark_offset) {}
+
 BadBlockMgr::~BadBlockMgr() {
     dbgprintf("BadBlockMgr: dtor\n");
     FreeLists();

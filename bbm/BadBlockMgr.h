@@ -94,6 +94,9 @@ public:
                 FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
                 std::uint32_t die_img_start, std::uint32_t die_dev_end, std::uint32_t die_img_end,
                 std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset);
+    // The same from the registry's record: the constructor every frame and scheme forwards to
+    // (or inherits), so that the list of fourteen stays here alone.
+    explicit BadBlockMgr(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset = 0);
     BadBlockMgr(const BadBlockMgr&) = delete;
     BadBlockMgr& operator=(const BadBlockMgr&) = delete;
 
@@ -109,10 +112,10 @@ public:
     static void DeleteObj(BadBlockMgr* obj);
 
     // The usual body of a scheme's static Construct: storage from the scratch heap, then the
-    // class's fourteen-value constructor with the record's fields and the given mark offset.
+    // class's constructor with the record and any further arguments (a frame's descriptor).
     // Returns null when no storage was handed out; a throwing constructor releases the storage.
-    template <class Scheme>
-    static BadBlockMgr* ConstructScheme(BB_SCHEME_PARAMS* p, std::uint32_t bb_mark_offset = 0);
+    template <class Scheme, class... Extra>
+    static BadBlockMgr* ConstructScheme(BB_SCHEME_PARAMS* p, const Extra&... extra);
 
     // ---- virtual operations, in slot order ----------------------------------------------
 
@@ -309,17 +312,13 @@ private:
 typedef BadBlockMgr::BB_QUERY_FUNC BB_QUERY_FUNC;
 typedef BadBlockMgr::BB_CTOR_FUNC BB_CTOR_FUNC;
 
-template <class Scheme>
-BadBlockMgr* BadBlockMgr::ConstructScheme(BB_SCHEME_PARAMS* p, std::uint32_t bb_mark_offset) {
+template <class Scheme, class... Extra>
+BadBlockMgr* BadBlockMgr::ConstructScheme(BB_SCHEME_PARAMS* p, const Extra&... extra) {
     void* mem = BadBlockMgr::operator new(sizeof(Scheme), ALIGNED_BUF);
     if (mem == nullptr) return nullptr;
     Scheme* obj;
     try {
-        obj = ::new (mem) Scheme(p->dev_blks, p->img_blks, p->pages_per_blk, p->blk_bad_max,
-                                 p->page_size, p->spare_size, p->flashapi_p,
-                                 static_cast<std::uint8_t>(p->dev_width), p->die_dev_start,
-                                 p->die_img_start, p->die_dev_end, p->die_img_end,
-                                 p->whole_dev_size, bb_mark_offset);
+        obj = ::new (mem) Scheme(*p, extra...);
     } catch (...) {
         BadBlockMgr::operator delete(mem, ALIGNED_BUF);
         throw;

@@ -67,7 +67,7 @@ void BBMgr_ModeTable::BuildTable(std::uint32_t s) {
     p[14] = 0xFF;
     p[15] = 0xFF;
     std::uint32_t at = 16;
-    if (TableLayout().count16) {
+    if (TableLayout().count == Count::TwoBytes) {
         PutLE16(p + at, static_cast<std::uint16_t>(n + 1u));
         at += 2;
     } else {

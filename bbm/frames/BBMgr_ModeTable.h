@@ -14,15 +14,26 @@
 //         in list order; 0xFF to the end of the page, spare area included.
 #pragma once
 
+#include <cstddef>
+
 #include "bbm/BBMgr_Skip.h"
 
 class BBMgr_ModeTable : public BBMgr_Skip {
 public:
+    enum class Count : std::uint8_t { OneByte, TwoBytes };  // Mode4, Mode5
     struct Layout {
         const char* header;       // 13 characters
-        bool count16;             // the count takes two bytes (Mode5) instead of one
+        Count count;              // width of the entry count
         const char* offset_name;  // the class's "device blocks offset" setting name
     };
+    // A layout whose header is not 13 characters or that names no setting does not build
+    // (each class static_asserts it).
+    static constexpr bool Check(const Layout& l) {
+        if (l.header == nullptr || l.offset_name == nullptr) return false;
+        std::size_t n = 0;
+        while (l.header[n] != '\0') ++n;
+        return n == 13;
+    }
 
     using BBMgr_Skip::BBMgr_Skip;
     // The scheme's table header, count width and setting name.
@@ -48,7 +59,7 @@ public:
 
     // Bytes of a table holding n entries.
     std::uint32_t TableBytes(std::uint32_t n) const {
-        return (TableLayout().count16 ? 20u : 19u) + 2u * n;
+        return (TableLayout().count == Count::TwoBytes ? 20u : 19u) + 2u * n;
     }
 
     std::uint8_t* m_table_page[MAX_SOCKET_NUM] = {};  // m_page_sz_bytes each, runtime heap

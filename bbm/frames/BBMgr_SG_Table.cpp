@@ -21,17 +21,8 @@ constexpr codes::mtd::MapLayout kBchMapLayout{0, codes::kBch1kChunkBytes, codes:
 
 }  // namespace
 
-BBMgr_SG_Table::BBMgr_SG_Table(std::uint32_t dev_blks, std::uint32_t img_blks,
-                               std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                               std::uint32_t page_size, std::uint32_t spare_size,
-                               FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                               std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                               std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                               std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset,
-                               const Variant& variant)
-    : BBMgr_Skip(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                 flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end, die_img_end,
-                 whole_dev_size, bb_mark_offset),
+BBMgr_SG_Table::BBMgr_SG_Table(const BB_SCHEME_PARAMS& p, const Variant& variant)
+    : BBMgr_Skip(p),
       m_main_bytes(m_page_size * m_dev_word_size),
       m_spare_bytes(m_spare_sz_words * m_dev_word_size),
       m_page_bytes(m_main_bytes + m_spare_bytes),
@@ -49,19 +40,9 @@ BBMgr_SG_Table::BBMgr_SG_Table(std::uint32_t dev_blks, std::uint32_t img_blks,
       m_table_sockets(0),
       m_variant(variant) {
     for (Partition& p : m_part) p.start = kNoBlock;
-    // A descriptor that cannot work names its field.
     const Variant& v = m_variant;
-    if (v.table_pages != 0 && v.table_pages != 2 && v.table_pages != 4)
-        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), v.file,
-                    "assert failed: variant.table_pages is 0, 2 or 4");
-    if ((v.bch || v.read_back) && !v.second_gen)
-        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), v.file,
-                    "assert failed: variant.bch/read_back need second_gen");
-    if ((v.table_pages != 0 || v.bch) && !(v.build_tables && v.use_work_area))
-        ExcErrorMsg(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), v.file,
-                    "assert failed: variant.table_pages/bch need build_tables and use_work_area");
-    if (v.geometry_check) {
-        if (m_page_size != 2048) Fail(EXC_GENERAL, v.line_geometry, "Not supported NAND GEOMETRY ");
+    if (v.Has(Variant::kGeometryCheck)) {
+        if (m_page_size != 2048) Fail(EXC_GENERAL, v.LineOf(Variant::Site::Geometry), "Not supported NAND GEOMETRY ");
         m_bb_mark_offset = 48;
     }
 }
@@ -93,7 +74,7 @@ void BBMgr_SG_Table::Initialize() {
     const Variant& v = m_variant;
     char msg[160];
 
-    if (v.second_gen) {
+    if (v.Has(Variant::kSecondGen)) {
         if (m_bb_table == nullptr) {
             m_bb_table = static_cast<std::uint8_t*>(m_prog_api_p->Malloc(m_dev_blocks));
             if (m_bb_table == nullptr)
@@ -106,7 +87,7 @@ void BBMgr_SG_Table::Initialize() {
                           "size is %d\n",
                           static_cast<int>(m_dev_blocks), static_cast<int>(m_main_bytes));
             m_prog_api_p->EvtLogPost(msg);
-            Fail(EXC_GENERAL, Line(v.line_one_page, __LINE__), msg);
+            Fail(EXC_GENERAL, At(Variant::Site::OnePage, __LINE__), msg);
         }
         // A map the written page cannot keep whole would lose bad blocks without a word.
         const std::uint32_t held = MapBlocksHeld();
@@ -116,15 +97,15 @@ void BBMgr_SG_Table::Initialize() {
                           "blocks\n",
                           static_cast<int>(m_dev_blocks), static_cast<int>(held));
             m_prog_api_p->EvtLogPost(msg);
-            Fail(EXC_GENERAL, Line(v.line_one_page, __LINE__), msg);
+            Fail(EXC_GENERAL, At(Variant::Site::OnePage, __LINE__), msg);
         }
     } else {
-        SFValueGetPrivate("Hardware ECC", &m_hw_ecc, Line(v.line_hw_ecc, __LINE__), v.file);
+        SFValueGetPrivate("Hardware ECC", &m_hw_ecc, At(Variant::Site::HwEcc, __LINE__), v.file);
         std::snprintf(msg, sizeof msg, "ECC config for BBT %d \n", static_cast<int>(m_hw_ecc));
         m_prog_api_p->EvtLogPost(msg);
     }
 
-    if (v.partitions) ReadPartitions();
+    if (v.Has(Variant::kPartitions)) ReadPartitions();
 
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (m_dwBlockMap[s] != nullptr) continue;
@@ -133,21 +114,21 @@ void BBMgr_SG_Table::Initialize() {
             Fail(EXC_NO_MEMORY, static_cast<std::uint16_t>(__LINE__), kMapAllocMsg);
     }
 
-    if (v.partitions && !v.second_gen) EnablePartitionBlocks();
-    if (v.second_gen && v.partitions) DisableGaps();
-    if (v.table_pages != 0 || v.enable_table_blocks) {
+    if (v.Has(Variant::kPartitions) && !v.Has(Variant::kSecondGen)) EnablePartitionBlocks();
+    if (v.Has(Variant::kSecondGen) && v.Has(Variant::kPartitions)) DisableGaps();
+    if (v.table_pages != 0 || v.Has(Variant::kEnableTableBlocks)) {
         m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, m_dev_blocks - 1u, true);
         m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, m_dev_blocks - 2u, true);
     }
     m_prog_api_p->BlockEnableUpdate();
 
-    if (v.use_work_area) {
+    if (v.Has(Variant::kWorkArea)) {
         void* area = nullptr;
         m_work_area_bytes = m_prog_api_p->WorkspaceGet(&area);
         m_work_area = static_cast<std::uint8_t*>(area);
         if (m_work_area == nullptr || m_work_area_bytes < WorkAreaNeeded()) {
             m_work_area = nullptr;  // never written when too small
-            Fail(EXC_NO_MEMORY, Line(v.line_work_area, __LINE__), kWorkAreaMsg);
+            Fail(EXC_NO_MEMORY, At(Variant::Site::WorkArea, __LINE__), kWorkAreaMsg);
         }
     }
     std::memset(m_header_ok, 0, sizeof m_header_ok);
@@ -159,22 +140,21 @@ void BBMgr_SG_Table::ReadPartitions() {
     for (std::uint32_t n = 1; n <= kPartitions; ++n) {
         Partition& p = m_part[n - 1u];
         std::snprintf(name, sizeof name, "QMP Partition %d Start", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.start, Line(v.line_part_start, __LINE__), v.file);
+        SFValueGetPrivate(name, &p.start, At(Variant::Site::PartStart, __LINE__), v.file);
         std::snprintf(name, sizeof name, "QMP Partition %d End", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.end, Line(v.line_part_end, __LINE__), v.file);
+        SFValueGetPrivate(name, &p.end, At(Variant::Site::PartEnd, __LINE__), v.file);
         std::snprintf(name, sizeof name, "QMP Partition %d Length", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.length, Line(v.line_part_length, __LINE__), v.file);
+        SFValueGetPrivate(name, &p.length, At(Variant::Site::PartLength, __LINE__), v.file);
         std::snprintf(name, sizeof name, "QMP Partition %d Attribute", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.attribute, Line(v.line_part_attr, __LINE__), v.file);
+        SFValueGetPrivate(name, &p.attribute, At(Variant::Site::PartAttr, __LINE__), v.file);
         p.size = p.end - p.start + 1u;
         if (p.end > m_dev_blocks && p.end != kNoBlock)
-            Fail(EXC_GENERAL, Line(v.line_end_check, __LINE__),
+            Fail(EXC_GENERAL, At(Variant::Site::EndCheck, __LINE__),
                  "Partition End Address exceeds device size.");
     }
 }
 
 void BBMgr_SG_Table::EnablePartitionBlocks() {
-    const Variant& v = m_variant;
     for (std::uint32_t b = 0; b < m_dev_blocks; ++b)
         m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, false);
     for (std::uint32_t n = 0; n < kPartitions; ++n) {
@@ -182,11 +162,11 @@ void BBMgr_SG_Table::EnablePartitionBlocks() {
         const Partition& p = m_part[n];
         const std::int32_t start = static_cast<std::int32_t>(p.start);
         if (start < 0 || p.start > m_dev_blocks)
-            Fail(EXC_GENERAL, Line(v.line_start_check, __LINE__),
+            Fail(EXC_GENERAL, At(Variant::Site::StartCheck, __LINE__),
                  "Partition Start Address is invalid value.");
         const std::int32_t stop = static_cast<std::int32_t>(p.start + p.length);
         if (stop < 0 || static_cast<std::uint32_t>(stop) > m_dev_blocks)
-            Fail(EXC_GENERAL, Line(v.line_length_check, __LINE__),
+            Fail(EXC_GENERAL, At(Variant::Site::LengthCheck, __LINE__),
                  "Partition Length is invalid value.");
         for (std::uint32_t b = p.start; b < p.start + p.length; ++b)
             m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, true);
@@ -298,7 +278,7 @@ void BBMgr_SG_Table::NewDevicesNotify() {
             if (bits != 0) BadBlockMgr::ReportBadBlock(bits, b);
         }
     }
-    if (m_variant.build_tables && m_work_area != nullptr)
+    if (m_variant.Has(Variant::kBuildTables) && m_work_area != nullptr)
         for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) PresetPages(s);
 }
 
@@ -306,11 +286,11 @@ bool BBMgr_SG_Table::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
         for (std::uint32_t b = 0; b < m_dev_blocks; ++b) m_dwBlockMap[s][b] = kNoBlock;
-    if (m_variant.partitions)
+    if (m_variant.Has(Variant::kPartitions))
         for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) MapPartitions(s);
     else
         MapSkip();
-    if (!m_variant.build_tables) return false;
+    if (!m_variant.Has(Variant::kBuildTables)) return false;
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         MapTableBlocks(s);
         if (m_work_area != nullptr) BuildPages(s);
@@ -348,10 +328,10 @@ void BBMgr_SG_Table::MapPartitions(std::uint32_t s) {
                                         1);
         }
         if (p.end >= m_dev_blocks)
-            ExcErrorMsg(EXC_ASSERT, Line(v.line_assert_end, __LINE__), v.file,
+            ExcErrorMsg(EXC_ASSERT, At(Variant::Site::AssertEnd, __LINE__), v.file,
                         "assert failed: endPart<m_dev_blocks");
         if (static_cast<std::int32_t>(p.start) < 0)
-            ExcErrorMsg(EXC_ASSERT, Line(v.line_assert_start, __LINE__), v.file,
+            ExcErrorMsg(EXC_ASSERT, At(Variant::Site::AssertStart, __LINE__), v.file,
                         "assert failed: logBlock>=0");
         if (p.end >= m_dev_blocks || static_cast<std::int32_t>(p.start) < 0) return;
 
@@ -395,7 +375,7 @@ void BBMgr_SG_Table::MapTableBlocks(std::uint32_t s) {
 // ---- table pages ----------------------------------------------------------------------------
 
 void BBMgr_SG_Table::PresetPages(std::uint32_t s) {
-    const std::uint32_t zeros = m_variant.second_gen ? 64u : 31u;
+    const std::uint32_t zeros = m_variant.Has(Variant::kSecondGen) ? 64u : 31u;
     for (std::uint32_t k = 0; k < 4; ++k) {
         std::uint8_t* page = TablePage(s, k);
         std::memset(page, 0xFF, m_page_bytes);
@@ -411,7 +391,7 @@ void BBMgr_SG_Table::BuildPages(std::uint32_t s) {
         std::uint8_t* map = TablePage(s, 2u * copy + 1u);
         std::memcpy(header, kHeaderTag, sizeof kHeaderTag);
         PutLE32(header + 8, copy);
-        PutLE32(header + 12, m_variant.second_gen ? m_dev_blocks / 4u : 0x200u);
+        PutLE32(header + 12, m_variant.Has(Variant::kSecondGen) ? m_dev_blocks / 4u : 0x200u);
         PutLE32(header + 16, listed);
         for (std::uint32_t e = 0; e < listed; ++e) {
             const std::uint32_t b = m_bad_blk_list[s][e].block;
@@ -421,9 +401,9 @@ void BBMgr_SG_Table::BuildPages(std::uint32_t s) {
     }
     for (std::uint32_t k = 0; k < 4; ++k) {
         std::uint8_t* page = TablePage(s, k);
-        if (m_variant.bch) {
+        if (m_variant.Has(Variant::kBch)) {
             codes::GenEccReConstruct(page);
-        } else if (!m_variant.second_gen && m_hw_ecc == 0) {
+        } else if (!m_variant.Has(Variant::kSecondGen) && m_hw_ecc == 0) {
             const std::uint32_t chunks = m_main_bytes / 256u;
             for (std::uint32_t l = 0; l < chunks && 2u * l + 1u < m_spare_bytes; ++l) {
                 std::uint16_t code = 0;
@@ -462,7 +442,7 @@ void BBMgr_SG_Table::NAND_m_Ecc1Calculate(const std::uint8_t* data, std::uint16_
 // ---- table read-back ------------------------------------------------------------------------
 
 BBMARK_STYLE_E BBMgr_SG_Table::BB_QueryStyle() {
-    return m_variant.read_back ? BBMARK_TABLE : BBMARK_DEFAULT;
+    return m_variant.Has(Variant::kReadBack) ? BBMARK_TABLE : BBMARK_DEFAULT;
 }
 
 int BBMgr_SG_Table::BB_InitialHandleBBMark() {
@@ -481,11 +461,11 @@ std::uint32_t BBMgr_SG_Table::ScanBlocks() const {
 }
 
 int BBMgr_SG_Table::BB_TableGetNumPages() {
-    return m_variant.read_back ? static_cast<int>(2u * ScanBlocks()) : 0;
+    return m_variant.Has(Variant::kReadBack) ? static_cast<int>(2u * ScanBlocks()) : 0;
 }
 
 int BBMgr_SG_Table::BB_TableQueryPage(int index, int& blk, int& page) {
-    if (!m_variant.read_back || index < 0 || index >= BB_TableGetNumPages()) return 0;
+    if (!m_variant.Has(Variant::kReadBack) || index < 0 || index >= BB_TableGetNumPages()) return 0;
     blk = static_cast<int>(m_dev_blocks - 1u - static_cast<std::uint32_t>(index) / 2u);
     page = index % 2;
     return 1;
@@ -500,7 +480,7 @@ std::uint8_t BBMgr_SG_Table::PageByte(const std::uint16_t* entries, std::uint32_
 }
 
 int BBMgr_SG_Table::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
-    if (!m_variant.read_back || m_bb_table == nullptr || index < 0 ||
+    if (!m_variant.Has(Variant::kReadBack) || m_bb_table == nullptr || index < 0 ||
         index >= BB_TableGetNumPages())
         return 0;
     const std::uint8_t active = ActiveDUTMaskGet();
@@ -539,7 +519,7 @@ int BBMgr_SG_Table::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
 }
 
 int BBMgr_SG_Table::BB_GetBadBlockInfo(std::uint8_t* table) {
-    if (!m_variant.read_back || table == nullptr || m_bb_table == nullptr ||
+    if (!m_variant.Has(Variant::kReadBack) || table == nullptr || m_bb_table == nullptr ||
         m_last_table_index == -1)
         return 0;
     char msg[100];

@@ -20,6 +20,8 @@
 // not used); a fresh socket among them is reported with address 0x4242.
 #pragma once
 
+#include <cstddef>
+
 #include "bbm/BBMgr_Skip.h"
 
 class BBMgr_SG_Table : public BBMgr_Skip {
@@ -29,28 +31,70 @@ public:
     static constexpr std::uint32_t kMinWorkArea = 0x8400;
     static constexpr std::uint32_t kMixedAddress = 0x4242;
 
-    // What a registration does; lines are the throw sites reported to the host (0: this file's).
+    // What a registration does: named option bits, the table pages it hands out, and the
+    // table of its throw sites (the lines the host is told; a site not listed reports the
+    // frame's own line). Check() says at compile time whether the options and the sites agree;
+    // every registration static_asserts it.
     struct Variant {
+        enum Option : std::uint32_t {
+            kSecondGen = 1u << 0,        // BCH-era tables, read-back, gap rule; no "Hardware ECC"
+            kPartitions = 1u << 1,       // "QMP Partition" mapping instead of the plain skip
+            kGeometryCheck = 1u << 2,    // 2048 main words required; mark offset 48
+            kBuildTables = 1u << 3,      // table pages built in the work area at power-up
+            kBch = 1u << 4,              // second generation: BCH layout on the table pages
+            kReadBack = 1u << 5,         // BB_QueryStyle answers BBMARK_TABLE
+            kWorkArea = 1u << 6,         // work area fetched and checked at Initialize
+            kEnableTableBlocks = 1u << 7,  // blocks dev-1 and dev-2 enabled without table pages
+        };
+        enum class Site : std::uint8_t {
+            None,         // an unused slot of the table
+            Geometry,     // "Not supported NAND GEOMETRY " (kGeometryCheck)
+            HwEcc,        // "Hardware ECC" missing (first generation)
+            PartStart,    // "QMP Partition n Start" missing (kPartitions) ...
+            PartEnd,
+            PartLength,
+            PartAttr,
+            EndCheck,     // "Partition End Address exceeds device size." (kPartitions)
+            StartCheck,   // "Partition Start Address is invalid value." (first generation)
+            LengthCheck,  // "Partition Length is invalid value." (first generation)
+            WorkArea,     // work area too small (kWorkArea)
+            OnePage,      // map larger than one page (second generation)
+            AssertEnd,    // partition end past the device (kPartitions)
+            AssertStart,  // partition start negative (kPartitions)
+        };
+        struct SiteLine {
+            Site site;
+            std::uint16_t line;
+        };
+        static constexpr std::size_t kSites = 13;
+
         const char* class_name;     // "<class>: dtor\n"
         const char* file;           // "..\BBMgr_Skip_SG_BBT" ...
-        bool second_gen;            // BCH tables, read-back, gap rule; no "Hardware ECC"
-        bool partitions;            // "QMP Partition" mapping instead of the plain skip
-        bool geometry_check;        // 2048 main words required; mark offset 48
-        bool build_tables;          // table pages built in the work area at power-up
-        bool bch;                   // second generation: BCH layout on the table pages
+        std::uint32_t options;      // Option bits
         std::uint32_t table_pages;  // pages of each table block handed out (0, 2 or 4)
-        bool read_back;             // BB_QueryStyle answers BBMARK_TABLE
-        bool use_work_area;         // work area fetched and checked at Initialize
-        std::uint16_t line_geometry;
-        std::uint16_t line_hw_ecc;
-        std::uint16_t line_part_start, line_part_end, line_part_length, line_part_attr;
-        std::uint16_t line_end_check;
-        std::uint16_t line_start_check, line_length_check;
-        std::uint16_t line_work_area;
-        std::uint16_t line_one_page;
-        std::uint16_t line_assert_end, line_assert_start;
-        bool enable_table_blocks;   // blocks dev-1 and dev-2 enabled even without table pages
+        SiteLine sites[kSites];     // in any order
+
+        constexpr bool Has(std::uint32_t option) const { return (options & option) == option; }
+        // The line listed for a site, 0 when it is not listed.
+        constexpr std::uint16_t LineOf(Site site) const {
+            for (const SiteLine& l : sites)
+                if (l.site == site) return l.line;
+            return 0;
+        }
     };
+
+    // What is wrong with a descriptor, if anything.
+    enum class VariantFault {
+        None,
+        NoFile,             // the file is not in the "..\Name" form
+        TablePages,         // table_pages is not 0, 2 or 4
+        NeedsSecondGen,     // kBch or kReadBack without kSecondGen
+        NeedsBuiltTables,   // table pages or kBch without kBuildTables and kWorkArea
+        MissingSite,        // an option's throw site is not listed
+        SiteWithoutOption,  // a listed site that the options never reach
+        RepeatedSite,       // a site listed twice
+    };
+    static constexpr VariantFault Check(const Variant& v);
 
     struct Partition {
         std::uint32_t start;      // all ones: not used
@@ -60,12 +104,12 @@ public:
         std::uint32_t attribute;  // kept, no effect
     };
 
-    BBMgr_SG_Table(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-                   std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                   FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_dev_start,
-                   std::uint32_t die_img_start, std::uint32_t die_dev_end,
-                   std::uint32_t die_img_end, std::uint32_t whole_dev_size,
-                   std::uint32_t bb_mark_offset, const Variant& variant);
+    BBMgr_SG_Table(const BB_SCHEME_PARAMS& p, const Variant& variant);
+    // The frame as a registration's scheme, on its descriptor alone.
+    template <const Variant& V>
+    static BadBlockMgr* ConstructWith(BB_SCHEME_PARAMS* params) {
+        return ConstructScheme<BBMgr_SG_Table>(params, V);
+    }
     ~BBMgr_SG_Table() override;
 
     void Initialize() override;
@@ -129,7 +173,9 @@ public:
 protected:
     const Variant& variant() const { return m_variant; }
     [[noreturn]] void Fail(std::uint32_t code, std::uint16_t line, const char* msg) const;
-    std::uint16_t Line(std::uint16_t given, int here) const {
+    // The line the descriptor lists for a throw site, else the frame's own.
+    std::uint16_t At(Variant::Site site, int here) const {
+        const std::uint16_t given = m_variant.LineOf(site);
         return given != 0 ? given : static_cast<std::uint16_t>(here);
     }
     void ReadPartitions();
@@ -150,21 +196,50 @@ private:
     Variant m_variant;
 };
 
-// One registration of the frame: hands the frame the class's own Variant and builds the class
-// from the registry's parameters.
-template <class Scheme>
-class BBMgr_SG_Scheme : public BBMgr_SG_Table {
-public:
-    BBMgr_SG_Scheme(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                    FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                    std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                    std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                    std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset)
-        : BBMgr_SG_Table(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                         flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end,
-                         die_img_end, whole_dev_size, bb_mark_offset, Scheme::kVariant) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
-        return ConstructScheme<Scheme>(params);
+constexpr BBMgr_SG_Table::VariantFault BBMgr_SG_Table::Check(const Variant& v) {
+    using V = Variant;
+    using S = Variant::Site;
+    if (v.file == nullptr || v.file[0] != '.' || v.file[1] != '.' || v.file[2] != '\\')
+        return VariantFault::NoFile;
+    if (v.table_pages != 0 && v.table_pages != 2 && v.table_pages != 4)
+        return VariantFault::TablePages;
+    if ((v.Has(V::kBch) || v.Has(V::kReadBack)) && !v.Has(V::kSecondGen))
+        return VariantFault::NeedsSecondGen;
+    if ((v.table_pages != 0 || v.Has(V::kBch)) && !v.Has(V::kBuildTables | V::kWorkArea))
+        return VariantFault::NeedsBuiltTables;
+    const bool second = v.Has(V::kSecondGen);
+    const bool parts = v.Has(V::kPartitions);
+    // Sites each option needs (true) or never reaches (false); the partition settings and
+    // asserts may be left to the frame's own lines.
+    struct Rule {
+        S site;
+        bool reached;
+        bool needed;
+    };
+    const Rule rules[] = {
+        {S::Geometry, v.Has(V::kGeometryCheck), v.Has(V::kGeometryCheck)},
+        {S::HwEcc, !second, !second},
+        {S::PartStart, parts, false},
+        {S::PartEnd, parts, false},
+        {S::PartLength, parts, false},
+        {S::PartAttr, parts, false},
+        {S::EndCheck, parts, false},
+        {S::StartCheck, parts && !second, parts && !second},
+        {S::LengthCheck, parts && !second, parts && !second},
+        {S::WorkArea, v.Has(V::kWorkArea), v.Has(V::kWorkArea)},
+        {S::OnePage, second, second},
+        {S::AssertEnd, parts, false},
+        {S::AssertStart, parts, false},
+    };
+    for (std::size_t i = 0; i < Variant::kSites; ++i) {
+        const S site = v.sites[i].site;
+        if (site == S::None) continue;
+        for (std::size_t j = i + 1; j < Variant::kSites; ++j)
+            if (v.sites[j].site == site) return VariantFault::RepeatedSite;
+        for (const Rule& r : rules)
+            if (r.site == site && !r.reached) return VariantFault::SiteWithoutOption;
     }
-};
+    for (const Rule& r : rules)
+        if (r.needed && v.LineOf(r.site) == 0) return VariantFault::MissingSite;
+    return VariantFault::None;
+}

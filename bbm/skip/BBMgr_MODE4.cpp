@@ -4,16 +4,17 @@
 
 BBM_REGISTER_SCHEME(53, "Techsonic Mode4 style", "..\\BBMgr_MODE4", &BBMgr_MODE4::Construct)
 
-const char* const BBMgr_MODE4::m_spec_func_offset = "device blocks offset";
-
 BadBlockMgr* BBMgr_MODE4::Construct(BB_SCHEME_PARAMS* params) {
     return ConstructScheme<BBMgr_MODE4>(params);
 }
 
-const BBMgr_ModeTable::Layout& BBMgr_MODE4::TableLayout() const {
-    static const Layout layout{"NAND128MMODE4", false, m_spec_func_offset};
-    return layout;
-}
+namespace {
+constexpr BBMgr_ModeTable::Layout kLayout{"NAND128MMODE4", BBMgr_ModeTable::Count::OneByte,
+                                          BBMgr_MODE4::m_spec_func_offset};
+static_assert(BBMgr_ModeTable::Check(kLayout), "mode table layout");
+}  // namespace
+
+const BBMgr_ModeTable::Layout& BBMgr_MODE4::TableLayout() const { return kLayout; }
 
 BBMgr_MODE4::~BBMgr_MODE4() { dbgprintf("BBMgr_MODE4: dtor\n"); }
 

@@ -4,16 +4,17 @@
 
 BBM_REGISTER_SCHEME(72, "Techsonic Mode5 style", "..\\BBMgr_MODE5", &BBMgr_MODE5::Construct)
 
-const char* const BBMgr_MODE5::m_spec_func_offset = "device blocks offset";
-
 BadBlockMgr* BBMgr_MODE5::Construct(BB_SCHEME_PARAMS* params) {
     return ConstructScheme<BBMgr_MODE5>(params);
 }
 
-const BBMgr_ModeTable::Layout& BBMgr_MODE5::TableLayout() const {
-    static const Layout layout{"NAND002GMODE5", true, m_spec_func_offset};
-    return layout;
-}
+namespace {
+constexpr BBMgr_ModeTable::Layout kLayout{"NAND002GMODE5", BBMgr_ModeTable::Count::TwoBytes,
+                                          BBMgr_MODE5::m_spec_func_offset};
+static_assert(BBMgr_ModeTable::Check(kLayout), "mode table layout");
+}  // namespace
+
+const BBMgr_ModeTable::Layout& BBMgr_MODE5::TableLayout() const { return kLayout; }
 
 BBMgr_MODE5::~BBMgr_MODE5() { dbgprintf("BBMgr_MODE5: dtor\n"); }
 

@@ -19,5 +19,5 @@ public:
     const Layout& TableLayout() const override;
     ~BBMgr_MODE5() override;
 
-    static const char* const m_spec_func_offset;  // "device blocks offset"
+    static constexpr const char* m_spec_func_offset = "device blocks offset";
 };

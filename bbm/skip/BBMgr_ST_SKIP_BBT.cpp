@@ -24,16 +24,8 @@ constexpr std::size_t kChunk1LastEcc = 2u * codes::kBch1kSlotBytes - 1u;  // 211
 
 }  // namespace
 
-BBMgr_ST_SKIP_BBT::BBMgr_ST_SKIP_BBT(std::uint32_t dev_blks, std::uint32_t img_blks,
-                                     std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                                     std::uint32_t page_size, std::uint32_t spare_size,
-                                     FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                                     std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                                     std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                                     std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blks, img_blks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                 flashapi_p, dev_width, die_dev_start, die_img_start, die_dev_end, die_img_end,
-                 whole_dev_size, bb_mark_offset),
+BBMgr_ST_SKIP_BBT::BBMgr_ST_SKIP_BBT(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset)
+    : BBMgr_Skip(p, bb_mark_offset),
       m_read_buf{nullptr, nullptr, nullptr, nullptr},
       m_bb_table(nullptr),
       m_FoundTableInDevice{0, 0, 0, 0},
@@ -42,8 +34,8 @@ BBMgr_ST_SKIP_BBT::BBMgr_ST_SKIP_BBT(std::uint32_t dev_blks, std::uint32_t img_b
       m_table_page{nullptr, nullptr, nullptr, nullptr},
       m_location_mirror{0, 0, 0, 0},
       m_location_main{0, 0, 0, 0},
-      m_mirror_blk(dev_blks - blk_bad_max),
-      m_main_blk(dev_blks - blk_bad_max + 1u),
+      m_mirror_blk(p.dev_blks - p.blk_bad_max),
+      m_main_blk(p.dev_blks - p.blk_bad_max + 1u),
       m_msg{} {
     dbgprintf("BBMgr_ST_SKIP_BBT: ctor\n");
 }

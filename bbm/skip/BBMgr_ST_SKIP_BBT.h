@@ -17,12 +17,7 @@
 
 class BBMgr_ST_SKIP_BBT : public BBMgr_Skip {
 public:
-    BBMgr_ST_SKIP_BBT(std::uint32_t dev_blks, std::uint32_t img_blks, std::uint32_t pages_per_blk,
-                      std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                      FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                      std::uint32_t die_dev_start, std::uint32_t die_img_start,
-                      std::uint32_t die_dev_end, std::uint32_t die_img_end,
-                      std::uint32_t whole_dev_size, std::uint32_t bb_mark_offset);
+    explicit BBMgr_ST_SKIP_BBT(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset = 0);
     ~BBMgr_ST_SKIP_BBT() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);

@@ -8,28 +8,42 @@
 #include "framework/LM_Phapi.h"
 #include "platform/ose/ose.h"
 
-BBM_REGISTER_SCHEME(319, "Skip BBT MPF BCH18 STM", "..\\BBMgr_Skip_BBT_MPF_BCH18_STM",
-                    &BBMgr_Skip_BBT_MPF_BCH18_STM::Construct)
-
 namespace {
 
 // Map byte j of a page in the BCH layout: 32 ECC bytes follow each 1 KB.
 constexpr codes::mtd::MapLayout kLaidOutMap{0, codes::kBch1kChunkBytes, codes::kBch1kSlotBytes};
 
-}  // namespace
-
 // The frame's steps with this registration's throw lines; the table blocks and their BCH layout
 // are built here, not by the frame; the two table blocks are enabled beyond the partitions.
-const BBMgr_SG_Table::Variant BBMgr_Skip_BBT_MPF_BCH18_STM::kVariant = {
+using V = BBMgr_SG_Table::Variant;
+using S = V::Site;
+constexpr V kVariant = {
     "BBMgr_Skip_BBT_MPF_BCH18_STM", "..\\BBMgr_Skip_BBT_MPF_BCH18_STM",
-    /*second_gen*/ true, /*partitions*/ true, /*geometry_check*/ false, /*build_tables*/ false,
-    /*bch*/ false, /*table_pages*/ 0, /*read_back*/ true, /*use_work_area*/ true,
-    /*line_geometry*/ 0, /*line_hw_ecc*/ 0,
-    /*line_part_start..attr*/ 577, 579, 581, 583,
-    /*line_end_check*/ 588, /*line_start_check*/ 0, /*line_length_check*/ 0,
-    /*line_work_area*/ 669, /*line_one_page*/ 568,
-    /*line_assert_end*/ 833, /*line_assert_start*/ 834,
-    /*enable_table_blocks*/ true};
+    V::kSecondGen | V::kPartitions | V::kReadBack | V::kWorkArea | V::kEnableTableBlocks,
+    /*table_pages*/ 0,
+    {{S::PartStart, 577},
+     {S::PartEnd, 579},
+     {S::PartLength, 581},
+     {S::PartAttr, 583},
+     {S::EndCheck, 588},
+     {S::WorkArea, 669},
+     {S::OnePage, 568},
+     {S::AssertEnd, 833},
+     {S::AssertStart, 834}}};
+static_assert(BBMgr_SG_Table::Check(kVariant) == BBMgr_SG_Table::VariantFault::None,
+              "descriptor options and throw sites disagree");
+
+}  // namespace
+
+BBM_REGISTER_SCHEME(319, "Skip BBT MPF BCH18 STM", kVariant.file,
+                    &BBMgr_Skip_BBT_MPF_BCH18_STM::Construct)
+
+BBMgr_Skip_BBT_MPF_BCH18_STM::BBMgr_Skip_BBT_MPF_BCH18_STM(const BB_SCHEME_PARAMS& p)
+    : BBMgr_SG_Table(p, kVariant) {}
+
+BadBlockMgr* BBMgr_Skip_BBT_MPF_BCH18_STM::Construct(BB_SCHEME_PARAMS* params) {
+    return ConstructScheme<BBMgr_Skip_BBT_MPF_BCH18_STM>(params);
+}
 
 std::uint32_t BBMgr_Skip_BBT_MPF_BCH18_STM::WorkAreaNeeded() const {
     // Sized from the real blocks: larger pages or blocks must not run past the host's area.

@@ -16,14 +16,13 @@
 
 #include "bbm/frames/BBMgr_SG_Table.h"
 
-class BBMgr_Skip_BBT_MPF_BCH18_STM : public BBMgr_SG_Scheme<BBMgr_Skip_BBT_MPF_BCH18_STM> {
-    friend class BBMgr_SG_Scheme<BBMgr_Skip_BBT_MPF_BCH18_STM>;
-
+class BBMgr_Skip_BBT_MPF_BCH18_STM : public BBMgr_SG_Table {
 public:
     static constexpr std::uint32_t kMinWorkArea319 = 0x110000;
     static constexpr std::uint32_t kBootGoodRun = 6;
 
-    using BBMgr_SG_Scheme::BBMgr_SG_Scheme;
+    explicit BBMgr_Skip_BBT_MPF_BCH18_STM(const BB_SCHEME_PARAMS& p);
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
     // 0x110000 bytes, or the eight table blocks when the device's blocks are larger.
     std::uint32_t WorkAreaNeeded() const override;
@@ -53,7 +52,6 @@ public:
     char m_msg2[100] = {};
 
 private:
-    static const Variant kVariant;
     void BuildTableBlocks(std::uint32_t s);
     // Whether map and signature pages carry the BCH layout (pages of two 1 KB slots or more).
     bool BchLaidOut() const;

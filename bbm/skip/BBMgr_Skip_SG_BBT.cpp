@@ -1,31 +1,24 @@
-#include "bbm/skip/BBMgr_Skip_SG_BBT.h"
+// "Skip_SG_BBT": the image skip-placed over the device from block 0; each socket carries its
+// bad-block table (two copies, header and map page each) on its two top good blocks, with the
+// 16-bit parity code of every 256 bytes in the spare area unless "Hardware ECC" is non-zero.
+#include "bbm/frames/BBMgr_SG_Table.h"
 
-BBM_REGISTER_SCHEME(227, "Skip_SG_BBT", "..\\BBMgr_Skip_SG_BBT",
-                    &BBMgr_SG_BBT::Construct)
+namespace {
 
-const BBMgr_SG_Table::Variant BBMgr_SG_BBT::kVariant = {
-    "BBMgr_SG_BBT",  // class name
-    "..\\BBMgr_Skip_SG_BBT",  // file name
-    false,  // second_gen
-    false,  // partitions
-    true,  // geometry_check
-    true,  // build_tables
-    false,  // bch
-    2,  // table_pages
-    false,  // read_back
-    true,  // use_work_area
-    174,  // line_geometry
-    396,  // line_hw_ecc
-    0,  // line_part_start
-    0,  // line_part_end
-    0,  // line_part_length
-    0,  // line_part_attr
-    0,  // line_end_check
-    0,  // line_start_check
-    0,  // line_length_check
-    427,  // line_work_area
-    0,  // line_one_page
-    0,  // line_assert_end
-    0,  // line_assert_start
-    false,  // enable_table_blocks
-};
+using V = BBMgr_SG_Table::Variant;
+using S = V::Site;
+
+constexpr V kVariant = {
+    "BBMgr_SG_BBT", "..\\BBMgr_Skip_SG_BBT",
+    V::kGeometryCheck | V::kBuildTables | V::kWorkArea,
+    /*table_pages*/ 2,
+    {{S::Geometry, 174},
+     {S::HwEcc, 396},
+     {S::WorkArea, 427}}};
+static_assert(BBMgr_SG_Table::Check(kVariant) == BBMgr_SG_Table::VariantFault::None,
+              "descriptor options and throw sites disagree");
+
+}  // namespace
+
+BBM_REGISTER_SCHEME(227, "Skip_SG_BBT", kVariant.file,
+                    &BBMgr_SG_Table::ConstructWith<kVariant>)

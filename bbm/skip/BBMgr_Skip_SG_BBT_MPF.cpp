@@ -1,31 +1,33 @@
-#include "bbm/skip/BBMgr_Skip_SG_BBT_MPF.h"
+// "Skip_SG_BBT_MPF": the SG table of "Skip_SG_BBT", with the image in up to 16 partitions from
+// the "QMP Partition" settings, skip-mapped inside each; only the partitions' data and the two
+// table blocks are programmed.
+#include "bbm/frames/BBMgr_SG_Table.h"
 
-BBM_REGISTER_SCHEME(244, "Skip_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF",
-                    &BBMgr_SG_BBT_MPF::Construct)
+namespace {
 
-const BBMgr_SG_Table::Variant BBMgr_SG_BBT_MPF::kVariant = {
-    "BBMgr_SG_BBT_MPF",  // class name
-    "..\\BBMgr_Skip_SG_BBT_MPF",  // file name
-    false,  // second_gen
-    true,  // partitions
-    true,  // geometry_check
-    true,  // build_tables
-    false,  // bch
-    2,  // table_pages
-    false,  // read_back
-    true,  // use_work_area
-    183,  // line_geometry
-    404,  // line_hw_ecc
-    414,  // line_part_start
-    416,  // line_part_end
-    418,  // line_part_length
-    420,  // line_part_attr
-    425,  // line_end_check
-    448,  // line_start_check
-    450,  // line_length_check
-    469,  // line_work_area
-    0,  // line_one_page
-    626,  // line_assert_end
-    627,  // line_assert_start
-    false,  // enable_table_blocks
-};
+using V = BBMgr_SG_Table::Variant;
+using S = V::Site;
+
+constexpr V kVariant = {
+    "BBMgr_SG_BBT_MPF", "..\\BBMgr_Skip_SG_BBT_MPF",
+    V::kPartitions | V::kGeometryCheck | V::kBuildTables | V::kWorkArea,
+    /*table_pages*/ 2,
+    {{S::Geometry, 183},
+     {S::HwEcc, 404},
+     {S::PartStart, 414},
+     {S::PartEnd, 416},
+     {S::PartLength, 418},
+     {S::PartAttr, 420},
+     {S::EndCheck, 425},
+     {S::StartCheck, 448},
+     {S::LengthCheck, 450},
+     {S::WorkArea, 469},
+     {S::AssertEnd, 626},
+     {S::AssertStart, 627}}};
+static_assert(BBMgr_SG_Table::Check(kVariant) == BBMgr_SG_Table::VariantFault::None,
+              "descriptor options and throw sites disagree");
+
+}  // namespace
+
+BBM_REGISTER_SCHEME(244, "Skip_SG_BBT_MPF", kVariant.file,
+                    &BBMgr_SG_Table::ConstructWith<kVariant>)

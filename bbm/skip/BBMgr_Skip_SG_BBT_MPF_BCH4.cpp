@@ -1,31 +1,23 @@
-#include "bbm/skip/BBMgr_Skip_SG_BBT_MPF_BCH4.h"
+// "Skip SG BBT MPF BCH4": the V2 partitions and table blocks; the table pages are built (without
+// ECC) in the work area but never programmed, and nothing is read back.
+#include "bbm/frames/BBMgr_SG_Table.h"
 
-BBM_REGISTER_SCHEME(309, "Skip SG BBT MPF BCH4", "..\\BBMgr_Skip_SG_BBT_MPF_BCH4",
-                    &BBMgr_Skip_SG_BBT_MPF_BCH4::Construct)
+namespace {
 
-const BBMgr_SG_Table::Variant BBMgr_Skip_SG_BBT_MPF_BCH4::kVariant = {
-    "BBMgr_Skip_SG_BBT_MPF_BCH4",  // class name
-    "..\\BBMgr_Skip_SG_BBT_MPF_BCH4",  // file name
-    true,  // second_gen
-    true,  // partitions
-    true,  // geometry_check
-    true,  // build_tables
-    false,  // bch
-    0,  // table_pages
-    false,  // read_back
-    true,  // use_work_area
-    521,  // line_geometry
-    0,  // line_hw_ecc
-    0,  // line_part_start
-    0,  // line_part_end
-    0,  // line_part_length
-    0,  // line_part_attr
-    0,  // line_end_check
-    0,  // line_start_check
-    0,  // line_length_check
-    747,  // line_work_area
-    644,  // line_one_page
-    0,  // line_assert_end
-    0,  // line_assert_start
-    false,  // enable_table_blocks
-};
+using V = BBMgr_SG_Table::Variant;
+using S = V::Site;
+
+constexpr V kVariant = {
+    "BBMgr_Skip_SG_BBT_MPF_BCH4", "..\\BBMgr_Skip_SG_BBT_MPF_BCH4",
+    V::kSecondGen | V::kPartitions | V::kGeometryCheck | V::kBuildTables | V::kWorkArea,
+    /*table_pages*/ 0,
+    {{S::Geometry, 521},
+     {S::WorkArea, 747},
+     {S::OnePage, 644}}};
+static_assert(BBMgr_SG_Table::Check(kVariant) == BBMgr_SG_Table::VariantFault::None,
+              "descriptor options and throw sites disagree");
+
+}  // namespace
+
+BBM_REGISTER_SCHEME(309, "Skip SG BBT MPF BCH4", kVariant.file,
+                    &BBMgr_SG_Table::ConstructWith<kVariant>)

@@ -1,31 +1,21 @@
-#include "bbm/skip/BBMgr_Skip_SG_BBT_MPF_BCH8.h"
+// "Skip SG BBT MPF BCH8": the V2 partitions only: no page-size check, no table pages, no work
+// area, no read-back.
+#include "bbm/frames/BBMgr_SG_Table.h"
 
-BBM_REGISTER_SCHEME(314, "Skip SG BBT MPF BCH8", "..\\BBMgr_Skip_SG_BBT_MPF_BCH8",
-                    &BBMgr_Skip_SG_BBT_MPF_BCH8::Construct)
+namespace {
 
-const BBMgr_SG_Table::Variant BBMgr_Skip_SG_BBT_MPF_BCH8::kVariant = {
-    "BBMgr_Skip_SG_BBT_MPF_BCH8",  // class name
-    "..\\BBMgr_Skip_SG_BBT_MPF_BCH8",  // file name
-    true,  // second_gen
-    true,  // partitions
-    false,  // geometry_check
-    false,  // build_tables
-    false,  // bch
-    0,  // table_pages
-    false,  // read_back
-    false,  // use_work_area
-    0,  // line_geometry
-    0,  // line_hw_ecc
-    0,  // line_part_start
-    0,  // line_part_end
-    0,  // line_part_length
-    0,  // line_part_attr
-    0,  // line_end_check
-    0,  // line_start_check
-    0,  // line_length_check
-    0,  // line_work_area
-    293,  // line_one_page
-    0,  // line_assert_end
-    0,  // line_assert_start
-    false,  // enable_table_blocks
-};
+using V = BBMgr_SG_Table::Variant;
+using S = V::Site;
+
+constexpr V kVariant = {
+    "BBMgr_Skip_SG_BBT_MPF_BCH8", "..\\BBMgr_Skip_SG_BBT_MPF_BCH8",
+    V::kSecondGen | V::kPartitions,
+    /*table_pages*/ 0,
+    {{S::OnePage, 293}}};
+static_assert(BBMgr_SG_Table::Check(kVariant) == BBMgr_SG_Table::VariantFault::None,
+              "descriptor options and throw sites disagree");
+
+}  // namespace
+
+BBM_REGISTER_SCHEME(314, "Skip SG BBT MPF BCH8", kVariant.file,
+                    &BBMgr_SG_Table::ConstructWith<kVariant>)

@@ -1,31 +1,26 @@
-#include "bbm/skip/BBMgr_Skip_SG_BBT_MPF_V2.h"
+// "Skip SG BBT MPF V2": partitions as "Skip_SG_BBT_MPF"; the table pages carry the BCH code of
+// 32 bytes per 1 KB and are programmed into pages 0-3 of each table block (0-1 repeated in
+// 2-3); a table already on the device is read back at power-up.
+#include "bbm/frames/BBMgr_SG_Table.h"
 
-BBM_REGISTER_SCHEME(272, "Skip SG BBT MPF V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2",
-                    &BBMgr_Skip_SG_BBT_MPF_V2::Construct)
+namespace {
 
-const BBMgr_SG_Table::Variant BBMgr_Skip_SG_BBT_MPF_V2::kVariant = {
-    "BBMgr_Skip_SG_BBT_MPF_V2",  // class name
-    "..\\BBMgr_Skip_SG_BBT_MPF_V2",  // file name
-    true,  // second_gen
-    true,  // partitions
-    true,  // geometry_check
-    true,  // build_tables
-    true,  // bch
-    4,  // table_pages
-    true,  // read_back
-    true,  // use_work_area
-    517,  // line_geometry
-    0,  // line_hw_ecc
-    0,  // line_part_start
-    0,  // line_part_end
-    0,  // line_part_length
-    0,  // line_part_attr
-    0,  // line_end_check
-    0,  // line_start_check
-    0,  // line_length_check
-    766,  // line_work_area
-    640,  // line_one_page
-    958,  // line_assert_end
-    959,  // line_assert_start
-    false,  // enable_table_blocks
-};
+using V = BBMgr_SG_Table::Variant;
+using S = V::Site;
+
+constexpr V kVariant = {
+    "BBMgr_Skip_SG_BBT_MPF_V2", "..\\BBMgr_Skip_SG_BBT_MPF_V2",
+    V::kSecondGen | V::kPartitions | V::kGeometryCheck | V::kBuildTables | V::kBch | V::kReadBack | V::kWorkArea,
+    /*table_pages*/ 4,
+    {{S::Geometry, 517},
+     {S::WorkArea, 766},
+     {S::OnePage, 640},
+     {S::AssertEnd, 958},
+     {S::AssertStart, 959}}};
+static_assert(BBMgr_SG_Table::Check(kVariant) == BBMgr_SG_Table::VariantFault::None,
+              "descriptor options and throw sites disagree");
+
+}  // namespace
+
+BBM_REGISTER_SCHEME(272, "Skip SG BBT MPF V2", kVariant.file,
+                    &BBMgr_SG_Table::ConstructWith<kVariant>)
