@@ -344,6 +344,10 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
     const std::uint32_t pageBytes = m_PageBytes;
     const std::uint32_t dies = DieCountFromFlags();
     bool half = false;
+    // A block left part-way (a per-socket page failed or was answered stop): the pages of it
+    // that have not passed through page RAM yet, from this one on.
+    bool leftEarly = false;
+    std::uint32_t leftAtPage = 0;
     std::uint32_t b = start;
     for (; b < end && result == 0; ++b) {
         if (api->SysEvtChk() != 0) {
@@ -383,7 +387,8 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
             HFTopUp(run);
             bool pending = false;
             std::uint32_t pendingPage = 0;
-            for (std::uint32_t p = 0; p < m_PagesPerBlock && result == 0; ++p) {
+            std::uint32_t p = 0;
+            for (; p < m_PagesPerBlock && result == 0; ++p) {
                 const std::uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
                 if (words != m_PageWords)
                     Throw(EXC_GENERAL, __LINE__, "HF des not support  partial page yet\n");
@@ -424,9 +429,10 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
                     m_pNandHw->SM_ResetSwitchMask();
                     int r = 0;
                     if (op == AlgorithmTypes::PROGRAM) {
+                        // A page that cannot be set up ends the operation with its own code.
                         if (BlkAddSet(0x80, false, b, dieBlk, p, m_pDevParms->prog_timeout,
                                       false) != 0) {
-                            r = 2;
+                            r = run.failCode;
                         } else {
                             PageProgramSet(data, words);
                             CommandCycle(0x10);
@@ -434,10 +440,10 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
                             if (BusyWait(static_cast<int>(m_pDevParms->prog_timeout),
                                          AlgorithmTypes::PROGRAM, DeviceAddrCompute(b, p),
                                          true) != 0)
-                                r = 2;
+                                r = run.failCode;
                         }
                     } else {
-                        r = ReadPageCommand(b, dieBlk, p, false, true);
+                        r = ReadPageCommand(b, dieBlk, p, false, true) != 0 ? run.failCode : 0;
                         if (r == 0) r = PageVerifySet(b, p, data, words - spare);
                     }
                     if (r != 0 && result == 0) result = r;
@@ -455,12 +461,17 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
                     HFCollect(run, b, pendingPage, "Final Prog/Verify fail @ blk %d, page %d\n");
             else if (pending)
                 m_pNandHw->SM_VerData_GetResult();
-            // A block left early (failure answered with stop) has not streamed all its pages.
-            if (result == 0) HFCheckLevels(run);
+            if (p < m_PagesPerBlock) {
+                leftEarly = true;
+                leftAtPage = p;
+            } else {
+                HFCheckLevels(run);
+            }
             m_pNandHw->SM_ResetSwitchMask();
         }
     }
 
+    if (leftEarly) --b;
     if (run.firstPass && b < windowEnd) {
         dbgprintf("StdNand::%s_HF() blk %d to %d - Calc CRC\n", name, static_cast<int>(b),
                   static_cast<int>(windowEnd) - 1);
@@ -469,9 +480,14 @@ int StdNand::PV_HF(ImagePageInfo& ipi, DEV_OP_E op) {
         run.scratch = static_cast<std::uint8_t*>(api->Malloc(pageBytes));
         if (run.scratch == nullptr) Throw(EXC_GENERAL, __LINE__, "No Enough Memory!");
         for (; b < windowEnd; ++b) {
-            run.required += static_cast<int>(pageBytes);
-            HFTopUp(run);
-            for (std::uint32_t p = 0; p < m_PagesPerBlock; ++p) {
+            // The block left part-way already has its next page in page RAM.
+            const std::uint32_t from = leftEarly ? leftAtPage : 0;
+            leftEarly = false;
+            if (from == 0) {
+                run.required += static_cast<int>(pageBytes);
+                HFTopUp(run);
+            }
+            for (std::uint32_t p = from; p < m_PagesPerBlock; ++p) {
                 if (p + 1u != m_PagesPerBlock) {
                     run.required += static_cast<int>(pageBytes);
                     HFTopUp(run);

@@ -1,6 +1,8 @@
 // Read, blank check, Program and Verify on the Hyper-Feed engine, and the OTP area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,65 @@ TEST_F(HyperFeed, AFirstPassStreamsTheRestOfTheWindowWhenTheSchemeEndsEarly) {
     ASSERT_EQ(h.verify(0, 64).rc, 0u) << Describe(h);
     EXPECT_TRUE(h.failReports().empty()) << Describe(h);
 }
+
+// A first pass that leaves a block part-way on a per-socket page still streams the rest of that
+// block and of the window, reports the window's end, and ends with the operation's own code.
+struct LeftEarlyCase {
+    const char* name;
+    bool verify;
+    std::uint32_t rc;
+    std::uint32_t failBlock;
+    std::uint32_t failPage;
+};
+
+class HyperFeedLeftEarly : public HyperFeed, public ::testing::WithParamInterface<LeftEarlyCase> {};
+
+TEST_P(HyperFeedLeftEarly, StreamsTheWholeWindowAndEndsWithTheOperationsCode) {
+    const LeftEarlyCase& c = GetParam();
+    Script().perDutPages = true;
+    Script().perDutBuildsInWindow = true;
+    if (c.verify) {  // the failing page alone is handed out per socket
+        Script().perDutNullPage = static_cast<int>(c.failPage);
+        Script().perDutOnThatPageOnly = true;
+    }
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    const int op = c.verify ? AlgorithmTypes::VERIFY : AlgorithmTypes::PROGRAM;
+    cfg.host.failRules = {host::FailRule{0, op, 0, 0, false, true}};
+    if (!c.verify) cfg.sim.faults.stuckBusy(sim::Loc{1}, sim::OpKind::Program);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    if (c.verify) {
+        ASSERT_EQ(h.program(0, 16).rc, 0u) << Describe(h);
+        ASSERT_EQ(h.powerDown().rc, 0u);  // the verify becomes a first pass of its own
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        h.sim().faults().flipBits(sim::Loc{2, 0, c.failBlock, c.failPage}, 1);
+    }
+    const host::OpResult r = c.verify ? h.verify(0, 16) : h.program(0, 16);
+    ASSERT_FALSE(r.threw) << r.thrown.msg << Describe(h);
+    EXPECT_EQ(r.rc, c.rc) << Describe(h);
+    ASSERT_GE(h.failReports().size(), 1u);
+    EXPECT_EQ(h.failReports()[0].address & ~0xFFFu, c.failBlock << 12);
+    char line[80];
+    std::snprintf(line, sizeof line, "StdNand::%s_HF() blk %u to 15 - Calc CRC",
+                  c.verify ? "Verify " : "Program", c.failBlock);
+    EXPECT_TRUE(h.debugContains(line)) << Describe(h);
+    // The window's end, as a run that passes reports it: the loads after the 8192 bytes the
+    // seek put into page RAM.
+    const std::string report =
+        "MassStorageCtrl(2,1," + std::to_string(16ull * dev.blockBytes() - 8192u) + ",0)";
+    EXPECT_NE(std::find(h.host().calls().begin(), h.host().calls().end(), report),
+              h.host().calls().end())
+        << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HyperFeedLeftEarly,
+    ::testing::Values(LeftEarlyCase{"ProgramBusyAnsweredStop", false, 6, 0, 0},
+                      LeftEarlyCase{"VerifyAnsweredStop", true, 11, 2, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HyperFeed, ABlockTooSmallForTheLoadUnitsIsRefused) {
     TestDevice dev(Kind::Small8);

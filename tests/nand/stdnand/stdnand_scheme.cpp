@@ -177,6 +177,10 @@ void TestScheme::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E&
     if (s.perDutPages) {
         if (s.perDutOnThatPageOnly && static_cast<std::uint32_t>(s.perDutNullPage) != page) return;
         mode = DATA_PER_DUT;
+        if (s.perDutBuildsInWindow) {
+            data[0][0] = 0x5A;
+            data[0][m_page_sz_bytes - 1u] = 0xA5;
+        }
         if (s.perDutNullPage < 0 || static_cast<std::uint32_t>(s.perDutNullPage) == page)
             for (int n = 0; n < 4; ++n)
                 if (s.perDutNull & (1u << n)) data[n] = nullptr;

@@ -40,6 +40,9 @@ struct TestSchemeScript {
     std::uint8_t perDutNull = 0;  // with perDutPages: DUTs given a NULL page
     int perDutNullPage = -1;      // ... on this page only (-1 = every page)
     bool perDutOnThatPageOnly = false;  // with perDutNullPage: the other pages stay DATA_COMMON
+    // With perDutPages: the scheme builds its page in the window (first and last byte set),
+    // as a scheme fit for the Hyper-Feed path's one-page window does.
+    bool perDutBuildsInWindow = false;
 };
 
 // The script the next constructed test scheme reads, and what it saw.
