@@ -275,7 +275,7 @@ protected:
     void IdAddressCycle();
     int ScanDone(int result);
     bool OpenScanPage(std::uint32_t blk, const std::uint32_t* dieBlk, std::uint32_t page,
-                      const char* confirmLine);
+                      const char* prefix, const char* confirmLine);
     void ScanTable();
     void ScanPageCheck();
     bool ReadFactoryMarks(std::uint8_t* table, bool& stopped);

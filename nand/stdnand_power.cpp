@@ -291,14 +291,15 @@ int StdNand::ScanDone(int result) {
 }
 
 // Opens a page for reading during the scheme-driven scans; false after a failure (debug line
-// posted).
+// posted, the two-byte-read line after the style's prefix).
 bool StdNand::OpenScanPage(std::uint32_t blk, const std::uint32_t* dieBlk, std::uint32_t page,
-                           const char* confirmLine) {
+                           const char* prefix, const char* confirmLine) {
     if (TwoByteRead()) {
         if (BlkAddSet(0x00, false, blk, dieBlk, page, m_read_timeout, false) != 0) {
             dbgprintf(
-                "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
-                "checkpageindex, m_read_timeout) != 0\n");
+                "%sBlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
+                "checkpageindex, m_read_timeout) != 0\n",
+                prefix);
             return false;
         }
         CommandCycle(0x30);
@@ -348,6 +349,7 @@ void StdNand::ScanTable() {
             SwitchToDie(dieOfSkt[0], nullptr);
         }
         if (!OpenScanPage(static_cast<std::uint32_t>(blk), dieBlk, static_cast<std::uint32_t>(page),
+                          "BBMARK_TABLE ",
                           "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, "
                           "m_read_timeout) != 0\n"))
             break;
@@ -406,7 +408,7 @@ void StdNand::ScanPageCheck() {
                  ++j) {
                 int page = 0;
                 m_bb_mgr_p->BB_MarkQueryPage(j, static_cast<int>(blk), page, data, mask);
-                if (!OpenScanPage(blk, dieBlk, static_cast<std::uint32_t>(page),
+                if (!OpenScanPage(blk, dieBlk, static_cast<std::uint32_t>(page), "",
                                   "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, "
                                   "checkpageindex, m_read_timeout) != 0\n"))
                     break;

@@ -339,6 +339,32 @@ TEST_F(PowerUp, PageCheckStyleComparesWhatTheSchemeAsks) {
     EXPECT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[11], 0x4);
 }
 
+// A page the page-check scan cannot open names the step in the page-check style's own words.
+TEST_F(PowerUp, PageCheckStyleNamesAFailedPageOpeningInItsOwnLine) {
+    Script().style = BBMARK_PAGECHECK;
+    Script().markPagesPerBlock = 1;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.setting("bad block detection", 2);
+    cfg.setting("forcely close safety ID check", 1);
+    cfg.sim.faults.stuckBusy(sim::Loc{1}, sim::OpKind::Read);
+    cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::READ, 0, 0, true, true}};
+    cfg.checkAtEnd = false;  // the stuck socket's read is left unfinished
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    h.powerUp();
+    const std::vector<std::string> lines = h.debugLines();
+    // The first page's read stays busy; the next block's page then cannot be addressed.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "BusyWait(m_read_timeout, READ, addr) != 0\n"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
+                        "m_read_timeout) != 0\n"),
+              lines.end())
+        << Describe(h);
+    EXPECT_FALSE(h.debugContains("BBMARK_TABLE"));
+}
+
 TEST_F(PowerUp, ASchemeClaimingItsOwnMarkWithoutADescriptorIsRefused) {
     Script().claimsMarkWithoutDescriptor = true;
     TestDevice dev(Kind::Small8);
