@@ -47,21 +47,22 @@ int StdNand::EraseFullDevice() {
             if (b < progBlocks && !EraseListed(b)) continue;
             if (api->SysEvtChk() != 0) return 1;
             bool takenOut[kSockets] = {};
-            bool anyTakenOut = false;
             if (m_BBHandlingType != 0) {
                 for (int n = 0; n < kSockets; ++n) {
                     const std::uint16_t socket = static_cast<std::uint16_t>(4 - n);
                     if (IsBlockBad(b, static_cast<std::uint32_t>(n)) && api->SktInUseGet(socket)) {
                         api->SktStateSet(SKT_DISABLE, socket);
                         takenOut[n] = true;
-                        anyTakenOut = true;
                     }
                 }
             }
             std::uint32_t dieBlk[kSockets];
             BlockNumTranslate(b, nullptr, dieBlk, nullptr);
             std::uint32_t phys[kSockets] = {b, b, b, b};
-            if (EraseBlock(b, dieBlk, phys) != 0 && !anyTakenOut) result = 10;
+            // The sockets taken out are outside the active set, so no status poll or report of
+            // this block names them and a go-on answer already leaves the result 0: every 10
+            // here is a stop answer or a failed reset, which ends the erase.
+            if (EraseBlock(b, dieBlk, phys) != 0) result = 10;
             for (int n = 0; n < kSockets; ++n)
                 if (takenOut[n]) api->SktStateSet(SKT_ENABLE, static_cast<std::uint16_t>(4 - n));
         }

@@ -515,6 +515,28 @@ TEST_F(PowerUp, EraseLeavesBadBlocksAloneExceptWithSchemeNone) {
     }
 }
 
+// A socket taken out for its bad block does not excuse another socket's failure of that block:
+// answered stop it ends the erase with 10, answered go on the erase passes.
+TEST_F(PowerUp, AStopAnswerOnABlockWithATakenOutSocketEndsTheEraseWith10) {
+    for (bool stop : {true, false}) {
+        FreshModuleState();
+        TestDevice dev(Kind::Small8);
+        host::HarnessConfig cfg = Bench(dev, 1);
+        cfg.sim.faults.factoryBadBlock(1, 5).failErase(sim::Loc{2, 0, 5});
+        cfg.host.failRules = {host::FailRule{0, AlgorithmTypes::ERASE, 0, stop ? 0 : 1}};
+        host::Harness h(cfg);
+        ASSERT_EQ(h.initialize().rc, 0u);
+        ASSERT_EQ(h.powerUp().rc, 0u);
+        h.die(0).andWord(6, 0, 0, 0x00);
+        EXPECT_EQ(h.erase().rc, stop ? 10u : 0u) << Describe(h);
+        ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);
+        EXPECT_EQ(h.failReports()[0].mask, 0x4);
+        EXPECT_EQ(h.failReports()[0].address, 5u << 12);
+        EXPECT_EQ(h.blockErased(0, 6), !stop);  // a stop leaves the later blocks alone
+        EXPECT_FALSE(h.blockErased(1, 5));      // the taken-out socket's bad block is untouched
+    }
+}
+
 TEST_F(PowerUp, EraseStopsWhenTheHostAsks) {
     TestDevice dev(Kind::Small8);
     host::Harness h(Bench(dev, 0));
