@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "FlashAlg64.h"
 #include "framework/LM_Phapi.h"
@@ -440,6 +441,101 @@ INSTANTIATE_TEST_SUITE_P(Styles, AddressStyles,
                          [](const auto& info) {
                              return "Style" + std::to_string(info.param.style);
                          });
+
+// The commands one DUT received while the trace ran, each run of status commands as one 70h.
+std::vector<std::uint32_t> CommandsOf(host::Harness& h, unsigned dut) {
+    std::vector<std::uint32_t> out;
+    for (const auto& r : h.trace().forSocket(static_cast<int>(dut))) {
+        if (r.kind != sim::TraceKind::Cmd) continue;
+        if (r.value == 0x70 && !out.empty() && out.back() == 0x70) continue;
+        out.push_back(r.value);
+    }
+    return out;
+}
+
+// The reset of a die re-opens page 0 for reading: a one-byte-read device answered the status
+// command, so after ready it gets 00h again; a two-byte-read device waits for its 30h instead.
+struct ResetDieCase {
+    const char* name;
+    Kind kind;
+    std::vector<std::uint32_t> commands;
+};
+
+class ResetDieConfirm : public StdNandObject, public ::testing::WithParamInterface<ResetDieCase> {};
+
+TEST_P(ResetDieConfirm, SendsTheReadCommandAgainOnlyOnOneByteReadDevices) {
+    const ResetDieCase& c = GetParam();
+    TestDevice dev(c.kind);
+    dev.parms.ctrl_flags &= ~4u;  // no reset before the read command
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+    h.trace().clear();
+    h.trace().enable(true);
+    const host::OpResult r = h.call("ResetDie", [&] {
+        return static_cast<std::uint32_t>(AsStdNand(h)->ResetDie());
+    });
+    h.trace().enable(false);
+    EXPECT_EQ(r.rc, 0u);
+    for (unsigned dut = 0; dut < 4; ++dut) EXPECT_EQ(CommandsOf(h, dut), c.commands) << dut;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ResetDieConfirm,
+    ::testing::Values(ResetDieCase{"OneByteRead", Kind::Small16, {0xFF, 0x70, 0x00, 0x70, 0x00}},
+                      ResetDieCase{"TwoByteRead", Kind::Small8, {0xFF, 0x70, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ctrl_flags bit 0 resets the die before every program command; bit 3 leaves out the reset
+// after each erased block and closes the erase with one device reset.
+class ResetFlags : public StdNandObject, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(ResetFlags, PutTheResetsWhereTheFlagsSay) {
+    const std::uint32_t flags = GetParam();
+    TestDevice dev(Kind::Small8);
+    dev.parms.ctrl_flags = (dev.parms.ctrl_flags & ~4u) | flags;  // bit 2 would reset too
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    ASSERT_EQ(h.powerUp().rc, 0u) << h.last();
+
+    h.trace().clear();
+    h.trace().enable(true);
+    ASSERT_EQ(h.program(1, 1).rc, 0u) << Describe(h);
+    std::vector<std::uint32_t> cmds = CommandsOf(h, 2);
+    std::size_t programs = 0;
+    std::size_t resetFirst = 0;
+    for (std::size_t i = 0; i < cmds.size(); ++i) {
+        if (cmds[i] != 0x80) continue;
+        ++programs;
+        std::size_t k = i;
+        while (k > 0 && cmds[k - 1] == 0x70) --k;
+        if (k > 0 && cmds[k - 1] == 0xFF) ++resetFirst;
+    }
+    EXPECT_EQ(programs, 8u);
+    EXPECT_EQ(resetFirst, (flags & 1u) ? programs : 0u);
+
+    h.trace().clear();
+    ASSERT_EQ(h.erase().rc, 0u) << Describe(h);
+    h.trace().enable(false);
+    cmds = CommandsOf(h, 2);
+    std::size_t erased = 0;
+    std::size_t resets = 0;
+    for (std::uint32_t c : cmds) {
+        if (c == 0x60) ++erased;
+        if (c == 0xFF && erased > 0) ++resets;
+    }
+    EXPECT_EQ(erased, 64u);
+    EXPECT_EQ(resets, (flags & 8u) ? 1u : erased);
+    ASSERT_GE(cmds.size(), 3u);
+    EXPECT_EQ(cmds[cmds.size() - 3], 0xFFu);  // either way the erase ends with a reset
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlFlags, ResetFlags, ::testing::Values(0u, 1u, 8u, 9u),
+                         [](const auto& info) { return "Flags" + std::to_string(info.param); });
 
 // cmd_flags bit 8: each per-socket address cycle runs with external interrupts masked; command
 // and data cycles are not masked (bit 4, the burst mask, stays clear).
