@@ -189,9 +189,24 @@ bool StdNand::FetchPage(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t p
     m_bb_mgr_p->PageDataGet(block, page, pd.mode, pd.data, ipi);
     pd.mask = static_cast<std::uint8_t>(CheckDutlife(pd.mode, pd.data) & 0x0F);
     if (pd.mask == 0) return false;
-    if (checkMarks && m_bCheckImageBBMark && !m_bImageBBMarkChecked && IsMarkPage(block, page))
-        CheckImageBadBlkmark(pd.words, pd.data, pd.mode, block, page,
-                             ImageMarkDescriptor(pd.words));
+    if (checkMarks && m_bCheckImageBBMark && !m_bImageBBMarkChecked && IsMarkPage(block, page)) {
+        // Only image data can carry a dumped mark: pages the scheme built itself (its tables,
+        // its own copies) are left out of the check.
+        std::uint8_t* fromImage[kSockets] = {};
+        const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(ipi.data_begin_p);
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(ipi.data_end_p);
+        bool any = false;
+        for (int s = 0; s < kSockets; ++s) {
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(pd.data[s]);
+            if (pd.data[s] != nullptr && at >= begin && at <= end) {
+                fromImage[s] = pd.data[s];
+                any = true;
+            }
+        }
+        if (any)
+            CheckImageBadBlkmark(pd.words, fromImage, pd.mode, block, page,
+                                 ImageMarkDescriptor(pd.words));
+    }
     return true;
 }
 

@@ -159,8 +159,8 @@ TEST(SgBench, PartitionsSkipInsideEachAndAnOverflowFailsOnlyItsSocket) {
 
 std::map<std::string, std::uint32_t> V2Settings() {
     auto s = Partitions({{0, 29, 24}, {30, 55, 20}});
-    // The BCH field of the table pages covers the mark byte of the spare area.
-    s["Check BB Marker In DataFile"] = 0;
+    // "Check BB Marker In DataFile" stays at its default: the BCH field of the table pages
+    // covers the mark byte, but the tables are the scheme's pages, not image data.
     s["bad block detection"] = 2;
     return s;
 }
