@@ -67,6 +67,8 @@ BadBlockMgr::BadBlockMgr(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset
 BadBlockMgr::~BadBlockMgr() {
     dbgprintf("BadBlockMgr: dtor\n");
     FreeLists();
+    // The host-interface wrapper must not go on naming a scheme that is gone.
+    if (LM_Phapi::m_BBMgr_p == this) LM_Phapi::m_BBMgr_p = nullptr;
 }
 
 void BadBlockMgr::FreeLists() {

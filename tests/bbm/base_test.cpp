@@ -38,6 +38,18 @@ TEST_F(BaseTest, DerivedSizesOfSixteenBitDevice) {
     EXPECT_EQ(LM_Phapi::m_BBMgr_p, mgr.get());
 }
 
+TEST_F(BaseTest, TheWrapperForgetsTheSchemeWhenItIsDestroyed) {
+    auto p = Params(&env.host, 64, 64, 4);
+    BadBlockMgr* first = BBMgr_Skip::Construct(&p);
+    first->Initialize();
+    {
+        Owned second(BBMgr_Skip::Construct(&p));  // destroyed without being the active one
+    }
+    EXPECT_EQ(LM_Phapi::m_BBMgr_p, first);
+    BadBlockMgr::DeleteObj(first);
+    EXPECT_EQ(LM_Phapi::m_BBMgr_p, nullptr);
+}
+
 struct SpareAreaCase {
     const char* name;
     bool present;
