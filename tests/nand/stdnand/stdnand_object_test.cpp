@@ -43,6 +43,19 @@ TEST_F(StdNandObject, ModuleBuildsItInTheScratchHeapAndDestructionPopsEverything
     EXPECT_TRUE(h.debugContains("StdNand dtor"));
 }
 
+TEST_F(StdNandObject, DestructionReleasesTheSchemeBeforeTheBusObject) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << h.last();
+    SchemeEvents().clear();
+    h.stop();
+    EXPECT_EQ(SchemeEvents(), std::vector<std::string>{"Destroyed as the newest element"});
+    EXPECT_EQ(pQXCurPtrNum, 0);
+    EXPECT_EQ(LM_Phapi::m_BBMgr_p, nullptr);
+}
+
 TEST_F(StdNandObject, TheTypeGivenToTheHostKeepsTheWholeLowerHalf) {
     host::HarnessConfig cfg;
     host::Harness h(cfg);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ImagePageInfo.h"
+#include "framework/ScratchHeap.h"
 
 BBM_REGISTER_SCHEME(stdnand_test::kTestSchemeId, "StdNand test scheme", "..\\stdnand_scheme",
                     &stdnand_test::TestScheme::Construct)
@@ -29,7 +30,14 @@ BadBlockMgr* TestScheme::Construct(BB_SCHEME_PARAMS* params) {
     return ConstructScheme<TestScheme>(params);
 }
 
-TestScheme::~TestScheme() {}
+// The scratch heap pops its newest element whatever it is given: the scheme must be destroyed
+// while it is still the newest one.
+TestScheme::~TestScheme() {
+    const bool newest = pQXCurPtrNum > 0 &&
+                        pQxElements[pQXCurPtrNum - 1] == reinterpret_cast<unsigned char*>(this);
+    SchemeEvents().push_back(newest ? "Destroyed as the newest element"
+                                    : "Destroyed below the newest element");
+}
 
 std::uint32_t TestScheme::GetBadBlockMarkOffset() {
     return Script().markOffset;
