@@ -548,6 +548,79 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkBadCase{"Bus16", Kind::Large16, 4096, {4101, 4117, 4133, 4149}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Buffers the first-Program actions and the discovery take from the host heap: a refused one
+// ends the operation with 553 and its line instead of writing through a null pointer.
+struct NoMemoryCase {
+    const char* name;
+    const char* setting;  // set to 1; nullptr = none
+    std::uint32_t scheme;
+    bool atPowerUp;       // else at the first Program
+    const char* message;
+};
+
+class FirstUseBuffers : public Programming, public ::testing::WithParamInterface<NoMemoryCase> {};
+
+TEST_P(FirstUseBuffers, ARefusedBufferEndsTheOperationWith553) {
+    const NoMemoryCase& c = GetParam();
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", c.scheme);
+    if (c.scheme == 88) {
+        dev.params.bb_setting_name = "Test scheme ID";
+        cfg.setting("Test scheme ID", 1);
+    }
+    if (c.setting) cfg.setting(c.setting, 1);
+    cfg.sim.faults.factoryBadBlock(1, 2);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    h.host().config().mallocFailCalls.insert(h.host().mallocCalls() + 1);
+    host::OpResult r;
+    if (!c.atPowerUp) {
+        h.host().config().mallocFailCalls.clear();
+        ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+        h.host().config().mallocFailCalls.insert(h.host().mallocCalls() + 1);
+        r = h.program(0, 1);
+    } else {
+        r = h.powerUp();
+    }
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 553u);
+    EXPECT_EQ(r.thrown.msg, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FirstUseBuffers,
+    ::testing::Values(
+        NoMemoryCase{"ZeroFillAtDiscovery", "Fill00 to Initial BB", 1, true,
+                     "No enough memory allocated\n"},
+        NoMemoryCase{"FillBadBlockWithZero", "Fill bad block with zero", 1, false,
+                     "No Enough Memory!"},
+        NoMemoryCase{"MarkBadBlockPage", nullptr, 88, false, "No Enough Memory!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Programming, ARefusedPreProgramFlagBufferEndsInitializeWith553) {
+    Script().preProg = {{3, {50, 50, 50, 50}}};
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 16);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    std::uint32_t flagsCall = 0;
+    {
+        host::Harness dry(cfg);
+        ASSERT_EQ(dry.initialize().rc, 0u) << Describe(dry);
+        for (const host::Allocation& a : dry.host().leaks())
+            if (a.bytes == 1u + 5u) flagsCall = a.call;  // one flag per block and 5 more
+    }
+    ASSERT_NE(flagsCall, 0u);
+    FreshModuleState();
+    Script().preProg = {{3, {50, 50, 50, 50}}};
+    cfg.host.mallocFailCalls.insert(flagsCall);
+    host::Harness h(cfg);
+    const host::OpResult r = h.initialize();
+    ASSERT_TRUE(r.threw) << Describe(h);
+    EXPECT_EQ(r.thrown.code, 553u);
+    EXPECT_EQ(r.thrown.msg, "No enough memory m_pPreProgFlags");
+}
+
 TEST_F(Programming, PreProgrammedBlocksGoFirstAndReturnToTheListAtPowerUp) {
     Script().preProg = {{3, {50, 50, 51, 50}}, {20, {52, 52, 52, 52}}};  // 20: beyond the image
     TestDevice dev(Kind::Small8);
