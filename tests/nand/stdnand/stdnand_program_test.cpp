@@ -478,6 +478,44 @@ TEST_F(Programming, NewBadBlockMarksAreWrittenOncePerPowerUp) {
     EXPECT_EQ(h.die(2).programCount(40), 1u);
 }
 
+// "Fill00 to Initial BB" on a device whose second die counts its blocks from 0: the zeros go
+// into the bad block's own mark pages on that die.
+TEST_F(Programming, Fill00ToInitialBBWritesTheDieRelativeBlock) {
+    TestDevice dev(Kind::TwoDie16);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 64);
+    cfg.setting("Bad block handling type", 1).setting("Fill00 to Initial BB", 1);
+    cfg.sim.faults.factoryBadBlock(3, 5, {}, 1);  // DUT 3, die 1, die block 5 = block 37
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    EXPECT_EQ(AsStdNand(h)->PrimaryBadBlockInfo()[37], 0x8);
+    const std::uint32_t mainBytes = dev.params.main_bytes * 2u;
+    for (std::uint32_t p : {0u, 1u}) {
+        const std::vector<std::uint8_t> page = h.page(3, 5, p, 1);
+        EXPECT_EQ(std::vector<std::uint8_t>(page.begin(), page.begin() + mainBytes),
+                  std::vector<std::uint8_t>(mainBytes, 0x00))
+            << "page " << p;
+    }
+    for (unsigned dut = 0; dut < 3; ++dut) EXPECT_TRUE(h.blockErased(dut, 5, 1)) << dut;
+}
+
+// A scheme asking for more mark pages than a block has: the marks stay inside the block.
+TEST_F(Programming, NewBadBlockMarksStayInsideTheirBlock) {
+    Script().markBadAnswer = 0;
+    Script().markBad[2] = {40};
+    Script().markBadPages = 20;
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
+    cfg.setting("Bad block handling type", kTestSchemeId);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.program(0, 2).rc, 0u) << Describe(h);
+    for (std::uint32_t p = 0; p < 8; ++p) EXPECT_EQ(h.page(2, 40, p)[2048], 0x00) << p;
+    EXPECT_TRUE(h.blockErased(2, 41));
+    EXPECT_TRUE(h.blockErased(2, 42));
+}
+
 TEST_F(Programming, FillBadBlockWithZeroFillsTheFirstTwoPagesOnTheBadSocketAlone) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
