@@ -432,6 +432,24 @@ TEST_F(PowerUp, PowerDownReportsAMarkThatAppearedOnAnActiveSocketOnce) {
     EXPECT_EQ(h.failReports()[0].value, 0u);
 }
 
+// A socket the host failed during the job is no longer read at power-down; the bad blocks it
+// had at power-up are not news.
+TEST_F(PowerUp, PowerDownLeavesASocketTheHostFailedOutOfTheMarkCheck) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = Bench(dev);
+    cfg.sim.faults.factoryBadBlock(1, 12).factoryBadBlock(1, 30).factoryBadBlock(2, 12);
+    cfg.sim.faults.failProgram(sim::Loc{1, 0, 2, 0});
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u) << Describe(h);
+    ASSERT_EQ(h.program(0, 8).rc, 0u) << Describe(h);
+    ASSERT_EQ(h.failReports().size(), 1u) << Describe(h);  // DUT 1 failed, the others go on
+    ASSERT_EQ(h.failReports()[0].mask, 0x2);
+    EXPECT_EQ(h.powerDown().rc, 0u);
+    EXPECT_FALSE(h.eventLogContains("Inconsistent")) << Describe(h);
+    EXPECT_EQ(h.failReports().size(), 1u) << Describe(h);
+}
+
 TEST_F(PowerUp, PowerDownSkipsTheMarkCheckWhenOffOrStopped) {
     for (bool stop : {false, true}) {
         FreshModuleState();

@@ -131,6 +131,20 @@ TEST_F(Reading, ASchemeTakingPartChoosesTheSocketsOfEachBlock) {
     }
 }
 
+TEST_F(Reading, BlankCheckOnThePlainPathStopsBetweenBlocks) {
+    TestDevice dev(Kind::Small8);
+    host::HarnessConfig cfg = dev.config(0x0008, 0, 4);
+    cfg.setting("Bad block handling type", 0);
+    host::Harness h(cfg);
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    ASSERT_EQ(h.erase().rc, 0u);
+    h.die(1).andWord(10, 0, 0, 0x00);  // a dirty block past the stop
+    h.host().config().sysEvtStopCall = h.host().sysEvtCalls() + 3;
+    EXPECT_EQ(h.blankCheck().rc, 1u);
+    EXPECT_TRUE(h.failReports().empty()) << Describe(h);
+}
+
 TEST_F(Reading, BlankCheckOnTheEngineStopsBeforeAnyBlock) {
     TestDevice dev(Kind::Small8);
     host::HarnessConfig cfg = dev.config(0xF116, 6, 4);
@@ -449,6 +463,34 @@ TEST_F(Otp, ASectorOutsideTheWindowIsLeftAloneAndOnePastItsEndIsRefused) {
     const host::OpResult r = h.program(ipi);
     ASSERT_TRUE(r.threw) << Describe(h);
     EXPECT_EQ(r.thrown.code, 40u);
+}
+
+// A sector that starts inside its OTP page: the address cycles carry its column, and a failing
+// word is reported at page, block, column and word.
+TEST_F(Otp, ASectorWithAColumnIsAddressedAndReportedAtIt) {
+    TestDevice dev(Kind::Otp8);
+    dev.otpSectors[1].column = 100;
+    host::Harness h(Bench(dev));
+    ASSERT_EQ(h.initialize().rc, 0u);
+    ASSERT_EQ(h.powerUp().rc, 0u);
+    h.host().BlockEnableSet(BLOCK_LIST_PROGRAM, 64, false);  // sector 1 alone
+    std::vector<std::uint8_t> buf;
+    ImagePageInfo ipi = h.window(64, 2, buf);
+    ASSERT_EQ(h.program(ipi).rc, 0u) << Describe(h);
+    const std::vector<std::uint8_t> sector1 =
+        h.config().image.bytes(64ull * dev.blockBytes() + 512, 512);
+    std::vector<std::uint8_t> otp(dev.pageBytes());
+    h.die(2).readOtp(0, 3, otp.data());
+    EXPECT_EQ(std::vector<std::uint8_t>(otp.begin(), otp.begin() + 100),
+              std::vector<std::uint8_t>(100, 0xFF));
+    EXPECT_TRUE(std::equal(sector1.begin(), sector1.end(), otp.begin() + 100));
+
+    h.host().BlockEnableSet(BLOCK_LIST_PROGRAM, 64, true);
+    EXPECT_EQ(h.blankCheck().rc, 3u);
+    ASSERT_FALSE(h.failReports().empty());
+    std::uint32_t first = 0;
+    while (sector1[first] == 0xFF) ++first;
+    EXPECT_EQ(h.failReports()[0].address, 3u + 100u + first);
 }
 
 TEST_F(Otp, ForcedOtpBlankCheckIgnoresTheProgramList) {
