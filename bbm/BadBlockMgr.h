@@ -188,6 +188,26 @@ public:
     bool SFValueGetPrivate(const char* name, std::uint32_t* value, std::uint16_t line,
                            const char* file);
 
+    // Memory, one rule: the object lives in the scratch heap (above); what a scheme sizes from
+    // the device or keeps for the host's reads (per-block maps and tables, read-back buffers)
+    // comes from the host heap through HostBuffer and goes back in the destructor through
+    // FreeHostBuffer; pages and lists of a fixed size a scheme builds for itself use new[].
+    //
+    // Host-heap buffer of `bytes` at buf, left alone when buf is already set (a repeated
+    // Initialize keeps it); a refusal throws `code` with msg, naming line and file.
+    template <class T>
+    void HostBuffer(T*& buf, std::uint32_t bytes, std::uint32_t code, int line, const char* file,
+                    const char* msg) {
+        if (buf != nullptr) return;
+        buf = static_cast<T*>(m_prog_api_p->Malloc(bytes));
+        if (buf == nullptr) Throw(code, static_cast<std::uint16_t>(line), file, msg);
+    }
+    template <class T>
+    void FreeHostBuffer(T*& buf) {
+        if (buf != nullptr) m_prog_api_p->Free(buf);
+        buf = nullptr;
+    }
+
     // Throws through the host with this object's FlashProgAPI pointer; never returns.
     [[noreturn]] void Throw(std::uint32_t code, std::uint16_t line, const char* file,
                             const char* msg) const;

@@ -14,11 +14,34 @@
 BadBlockMgr::BB_QUERY_FUNC BadBlockMgr::BBQ_Ptrs[BadBlockMgr::MAX_BB_SCHEMES];
 int BadBlockMgr::iNumBBQEntries = 0;
 
+namespace {
+
+const char* FileOf(BB_QUERY_FUNC query) {
+    void* answer = nullptr;
+    if (!query(BadBlockMgr::BB_QUERY_FILE_NAME, &answer) || answer == nullptr) return "?";
+    return static_cast<const char*>(answer);
+}
+
+BB_QUERY_FUNC FindById(std::uint32_t id);
+bool QueryId(BB_QUERY_FUNC query, std::uint32_t* id);
+
+}  // namespace
+
 int BadBlockMgr::AddBBScheme(BB_QUERY_FUNC query) {
     if (iNumBBQEntries >= MAX_BB_SCHEMES) {
         dbgprintf("BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #%d\n",
                   iNumBBQEntries);
         return -1;
+    }
+    // One ID, one scheme: a second registration would otherwise be decided by link order.
+    std::uint32_t id = 0;
+    if (query != nullptr && QueryId(query, &id)) {
+        const BB_QUERY_FUNC first = FindById(id);
+        if (first != nullptr) {
+            dbgprintf("BadBlockMgr::AddBBScheme refuses ID=0x%X of %s: already registered by %s\n",
+                      static_cast<unsigned>(id), FileOf(query), FileOf(first));
+            return -1;
+        }
     }
     BBQ_Ptrs[iNumBBQEntries++] = query;
     return iNumBBQEntries;

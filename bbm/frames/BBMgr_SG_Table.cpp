@@ -49,12 +49,8 @@ BBMgr_SG_Table::BBMgr_SG_Table(const BB_SCHEME_PARAMS& p, const Variant& variant
 
 BBMgr_SG_Table::~BBMgr_SG_Table() {
     dbgprintf("%s: dtor\n", m_variant.class_name);
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (m_dwBlockMap[s] != nullptr) m_prog_api_p->Free(m_dwBlockMap[s]);
-        m_dwBlockMap[s] = nullptr;
-    }
-    if (m_bb_table != nullptr) m_prog_api_p->Free(m_bb_table);
-    m_bb_table = nullptr;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) FreeHostBuffer(m_dwBlockMap[s]);
+    FreeHostBuffer(m_bb_table);
 }
 
 void BBMgr_SG_Table::Fail(std::uint32_t code, std::uint16_t line, const char* msg) const {
@@ -75,12 +71,8 @@ void BBMgr_SG_Table::Initialize() {
     char msg[160];
 
     if (v.Has(Variant::kSecondGen)) {
-        if (m_bb_table == nullptr) {
-            m_bb_table = static_cast<std::uint8_t*>(m_prog_api_p->Malloc(m_dev_blocks));
-            if (m_bb_table == nullptr)
-                Fail(EXC_NO_MEMORY, static_cast<std::uint16_t>(__LINE__),
-                     "No enough memory for the bad block table\n");
-        }
+        HostBuffer(m_bb_table, m_dev_blocks, EXC_NO_MEMORY, __LINE__, m_variant.file,
+                   "No enough memory for the bad block table\n");
         if (m_dev_blocks / 4u > m_main_bytes) {
             std::snprintf(msg, sizeof msg,
                           "Current only support BBT 1 page,Device block is %d, page main area "
@@ -107,12 +99,9 @@ void BBMgr_SG_Table::Initialize() {
 
     if (v.Has(Variant::kPartitions)) ReadPartitions();
 
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (m_dwBlockMap[s] != nullptr) continue;
-        m_dwBlockMap[s] = static_cast<std::uint32_t*>(m_prog_api_p->Malloc(m_dev_blocks * 4u));
-        if (m_dwBlockMap[s] == nullptr)
-            Fail(EXC_NO_MEMORY, static_cast<std::uint16_t>(__LINE__), kMapAllocMsg);
-    }
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        HostBuffer(m_dwBlockMap[s], m_dev_blocks * 4u, EXC_NO_MEMORY, __LINE__, m_variant.file,
+                   kMapAllocMsg);
 
     if (v.Has(Variant::kPartitions) && !v.Has(Variant::kSecondGen)) EnablePartitionBlocks();
     if (v.Has(Variant::kSecondGen) && v.Has(Variant::kPartitions)) DisableGaps();

@@ -43,13 +43,11 @@ BBMgr_ST_SKIP_BBT::BBMgr_ST_SKIP_BBT(const BB_SCHEME_PARAMS& p, std::uint32_t bb
 BBMgr_ST_SKIP_BBT::~BBMgr_ST_SKIP_BBT() {
     dbgprintf("BBMgr_ST_SKIP_BBT: dtor\n");
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if (m_read_buf[s] != nullptr) m_prog_api_p->Free(m_read_buf[s]);
-        m_read_buf[s] = nullptr;
+        FreeHostBuffer(m_read_buf[s]);
         delete[] m_table_page[s];
         m_table_page[s] = nullptr;
     }
-    if (m_bb_table != nullptr) m_prog_api_p->Free(m_bb_table);
-    m_bb_table = nullptr;
+    FreeHostBuffer(m_bb_table);
     delete[] m_bBBT_main_sig;
     delete[] m_bBBT_mirror_sig;
     m_bBBT_main_sig = m_bBBT_mirror_sig = nullptr;
@@ -93,10 +91,7 @@ void BBMgr_ST_SKIP_BBT::Initialize() {
         if (m_dev_word_size == 2) SwapEndianBuff(m_bBBT_mirror_sig, bytes);
     }
 
-    if (m_bb_table == nullptr) {
-        m_bb_table = static_cast<std::uint8_t*>(m_prog_api_p->Malloc(m_dev_blocks));
-        if (m_bb_table == nullptr) Throw(EXC_GENERAL, 394, kFile, kMallocMsg);
-    }
+    HostBuffer(m_bb_table, m_dev_blocks, EXC_GENERAL, 394, kFile, kMallocMsg);
     std::memset(m_bb_table, 0, m_dev_blocks);
 
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -104,10 +99,7 @@ void BBMgr_ST_SKIP_BBT::Initialize() {
             m_table_page[s] = new std::uint8_t[bytes];
             std::memset(m_table_page[s], 0xFF, bytes);
         }
-        if (m_read_buf[s] == nullptr) {
-            m_read_buf[s] = static_cast<std::uint8_t*>(m_prog_api_p->Malloc(bytes));
-            if (m_read_buf[s] == nullptr) Throw(EXC_GENERAL, 408, kFile, kMallocMsg);
-        }
+        HostBuffer(m_read_buf[s], bytes, EXC_GENERAL, 408, kFile, kMallocMsg);
         m_FoundTableInDevice[s] = 0;
         // Until the first power-up places them: the two top blocks.
         m_location_main[s] = m_dev_blocks - 1u;

@@ -137,9 +137,15 @@ TEST_F(RegistryTest, ConstructionFailuresName) {
     }
 }
 
-TEST_F(RegistryTest, FirstOfTwoRegistrationsWithOneIdWins) {
-    BadBlockMgr::AddBBScheme(&QueryFirst);
-    BadBlockMgr::AddBBScheme(&QuerySecond);
+TEST_F(RegistryTest, SecondRegistrationOfAnIdIsRefusedWithALine) {
+    const int count = BadBlockMgr::iNumBBQEntries;
+    EXPECT_EQ(BadBlockMgr::AddBBScheme(&QueryFirst), count + 1);
+    ose_sim::clearDebug();
+    EXPECT_EQ(BadBlockMgr::AddBBScheme(&QuerySecond), -1);
+    EXPECT_EQ(ose_sim::debugLines(),
+              (std::vector<std::string>{"BadBlockMgr::AddBBScheme refuses ID=0x7003 of "
+                                        "..\\BBMgr_Second: already registered by ..\\BBMgr_First\n"}));
+    EXPECT_EQ(BadBlockMgr::iNumBBQEntries, count + 1);
     BB_QUERY_FUNC q = nullptr;
     ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(0x7003, &q));
     EXPECT_EQ(q, &QueryFirst);
