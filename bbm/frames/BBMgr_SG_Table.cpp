@@ -454,18 +454,9 @@ int BBMgr_SG_Table::BB_TableGetNumPages() {
 }
 
 int BBMgr_SG_Table::BB_TableQueryPage(int index, int& blk, int& page) {
-    if (!m_variant.Has(Variant::kReadBack) || index < 0 || index >= BB_TableGetNumPages()) return 0;
-    blk = static_cast<int>(m_dev_blocks - 1u - static_cast<std::uint32_t>(index) / 2u);
-    page = index % 2;
-    return 1;
-}
-
-std::uint8_t BBMgr_SG_Table::PageByte(const std::uint16_t* entries, std::uint32_t k) const {
-    // 8-bit bus: one byte per entry. 16-bit bus: the words as the bus carried them.
-    if (m_dev_word_size == 1) return static_cast<std::uint8_t>(entries[k] & 0xFFu);
-    std::uint8_t pair[2];
-    std::memcpy(pair, &entries[k / 2u], 2);
-    return pair[k % 2u];
+    if (!m_variant.Has(Variant::kReadBack)) return 0;
+    // Header page 0, then map page 1, of each block from the top down.
+    return codes::mtd::TopWalkPage(index, 2u * ScanBlocks(), m_dev_blocks, 0, 1, blk, page) ? 1 : 0;
 }
 
 int BBMgr_SG_Table::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
@@ -482,25 +473,19 @@ int BBMgr_SG_Table::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
         if (index % 2 == 0) {
             m_header_ok[s] = 1;
             for (std::uint32_t k = 0; k < 4; ++k)
-                if (PageByte(entries, k) != kHeaderTag[k]) m_header_ok[s] = 0;
+                if (codes::mtd::EntryByte(entries, k, m_dev_word_size) != kHeaderTag[k])
+                    m_header_ok[s] = 0;
             continue;
         }
         if (m_header_ok[s] == 0) continue;
         m_header_ok[s] = 0;
         // The map as the writer laid it out (ECC fields after each 1 KB); the block holding
         // this table is good whatever its entry says.
-        const std::uint32_t bytes = (m_dev_blocks + 3u) / 4u;
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << s);
-        for (std::uint32_t j = 0; j < bytes && j < m_main_bytes; ++j) {
-            const std::uint32_t at = static_cast<std::uint32_t>(kBchMapLayout.ByteOffset(j));
-            const std::uint8_t v = PageByte(entries, at);
-            if (v == 0xFF) continue;
-            for (std::uint32_t q = 0; q < 4; ++q) {
-                const std::uint32_t b = 4u * j + q;
-                if (b < m_dev_blocks && b != block && (v >> (2u * q) & 3u) == 0)
-                    m_bb_table[b] = static_cast<std::uint8_t>(m_bb_table[b] | bit);
-            }
-        }
+        codes::mtd::ForEachBadRead(
+            [&](std::size_t at) { return codes::mtd::EntryByte(entries, at, m_dev_word_size); },
+            ~std::size_t(0), kBchMapLayout, m_dev_blocks, m_main_bytes, block,
+            [&](std::uint32_t b) { m_bb_table[b] = static_cast<std::uint8_t>(m_bb_table[b] | bit); });
         m_found_block[s] = block;
         m_last_table_index = index;
     }

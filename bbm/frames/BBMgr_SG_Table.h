@@ -191,7 +191,6 @@ private:
     void PresetPages(std::uint32_t s);
     void BuildPages(std::uint32_t s);
     std::uint32_t ScanBlocks() const;
-    std::uint8_t PageByte(const std::uint16_t* entries, std::uint32_t k) const;
 
     Variant m_variant;
 };

@@ -278,11 +278,9 @@ int BBMgr_ST_SKIP_BBT::BB_InitialHandleBBMark() {
 }
 
 int BBMgr_ST_SKIP_BBT::BB_TableQueryPage(int index, int& blk, int& page) {
-    const std::uint32_t i = static_cast<std::uint32_t>(index);
-    if (index < 0 || i / 2u >= m_dev_blocks) return 0;
-    blk = static_cast<int>(m_dev_blocks - 1u - i / 2u);
-    page = (i % 2u == 0) ? 0 : static_cast<int>(m_pages_per_blk - 1u);
-    return 1;
+    // Map page 0, then the signature on the last page, of each block from the top down.
+    return codes::mtd::TopWalkPage(index, ~0u, m_dev_blocks, 0, m_pages_per_blk - 1u, blk, page) ? 1
+                                                                                                : 0;
 }
 
 int BBMgr_ST_SKIP_BBT::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
@@ -304,18 +302,10 @@ int BBMgr_ST_SKIP_BBT::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4])
         if (m_dev_word_size == 2) SwapEndianBuff(buf, got);
         if (index % 2 == 0) {
             // A candidate map; it stands only if the block's last page proves it a table.
-            const std::size_t mapBytes = codes::mtd::MapBytes(m_dev_blocks);
-            for (std::size_t j = 0; j < mapBytes; ++j) {
-                const std::size_t at = kLaidOutMap.ByteOffset(j);
-                if (at >= got) break;
-                const std::uint8_t v = buf[at];
-                if (v == 0xFF) continue;
-                for (std::uint32_t q = 0; q < 4; ++q) {
-                    const std::uint32_t b = static_cast<std::uint32_t>(4u * j + q);
-                    if (b < m_dev_blocks && (v >> (2u * q) & 3u) == 0)
-                        m_bb_table[b] = static_cast<std::uint8_t>(m_bb_table[b] | bit);
-                }
-            }
+            codes::mtd::ForEachBadRead(
+                [buf](std::size_t at) { return buf[at]; }, got, kLaidOutMap, m_dev_blocks,
+                ~std::size_t(0), m_dev_blocks,
+                [&](std::uint32_t b) { m_bb_table[b] = static_cast<std::uint8_t>(m_bb_table[b] | bit); });
         } else if (got >= 6 && codes::mtd::IsMainTable(buf)) {
             m_FoundTableInDevice[s] = 1;
         } else {

@@ -167,21 +167,9 @@ void BBMgr_Skip_BBT_MPF_BCH18_STM::BuildTableBlocks(std::uint32_t s) {
 int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableGetNumPages() { return 8; }
 
 int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableQueryPage(int index, int& blk, int& page) {
-    const std::uint32_t i = static_cast<std::uint32_t>(index);
-    if (index < 0 || index >= 8 || i / 2u >= m_dev_blocks) return 0;
-    blk = static_cast<int>(m_dev_blocks - 1u - i / 2u);
     // The signature is read from the page the writer put it in: the block's last page.
-    page = i % 2u == 0 ? static_cast<int>(m_pages_per_blk - 1u) : 0;
-    return 1;
-}
-
-std::uint8_t BBMgr_Skip_BBT_MPF_BCH18_STM::ReadByte(const std::uint16_t* entries,
-                                                    std::uint32_t k) const {
-    // 8-bit bus: one byte per entry; 16-bit bus: the words as the bus carried them.
-    if (m_dev_word_size == 1) return static_cast<std::uint8_t>(entries[k] & 0xFFu);
-    std::uint8_t pair[2];
-    std::memcpy(pair, &entries[k / 2u], 2);
-    return pair[k % 2u];
+    return codes::mtd::TopWalkPage(index, 8, m_dev_blocks, m_pages_per_blk - 1u, 0, blk, page) ? 1
+                                                                                              : 0;
 }
 
 int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
@@ -196,7 +184,7 @@ int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, std::uint16_t
         const std::uint16_t* e = pages[s];
         if (i % 2u == 0) {
             std::uint8_t sig[4];
-            for (std::uint32_t k = 0; k < 4; ++k) sig[k] = ReadByte(e, k);
+            for (std::uint32_t k = 0; k < 4; ++k) sig[k] = codes::mtd::EntryByte(e, k, m_dev_word_size);
             const codes::mtd::Copy c = codes::mtd::SignatureAt(sig);
             m_main_sig_seen[s] = c == codes::mtd::Copy::Main;
             m_mirror_sig_seen[s] = c == codes::mtd::Copy::Mirror;
@@ -209,19 +197,12 @@ int BBMgr_Skip_BBT_MPF_BCH18_STM::BB_TableAnalyzeResult(int index, std::uint16_t
         // second 1 KB then lies in the spare area), else unbroken; only the bytes the writer
         // fills (below the main bytes), and never past the page read.
         const codes::mtd::MapLayout& layout = BchLaidOut() ? kLaidOutMap : codes::mtd::kUnbroken;
-        const std::size_t mapBytes = codes::mtd::MapBytes(m_dev_blocks);
-        for (std::size_t j = 0; j < mapBytes && j < m_main_bytes; ++j) {
-            const std::size_t at = layout.ByteOffset(j);
-            if (at >= m_page_bytes) break;
-            const std::uint8_t v = ReadByte(e, static_cast<std::uint32_t>(at));
-            if (v == 0xFF) continue;
-            for (std::uint32_t q = 0; q < 4; ++q) {
-                const std::uint32_t b = static_cast<std::uint32_t>(4u * j + q);
-                if (b >= m_dev_blocks || (v >> (2u * q) & 3u) != 0) continue;
+        codes::mtd::ForEachBadRead(
+            [&](std::size_t at) { return codes::mtd::EntryByte(e, at, m_dev_word_size); },
+            m_page_bytes, layout, m_dev_blocks, m_main_bytes, m_dev_blocks, [&](std::uint32_t b) {
                 m_bb_table[b] = static_cast<std::uint8_t>(m_bb_table[b] | bit);
                 dbgprintf("dut#%d found bb at block = #%d\n", static_cast<int>(s), static_cast<int>(b));
-            }
-        }
+            });
         m_found_block[s] = block;
         m_last_table_index = index;
     }

@@ -55,5 +55,4 @@ private:
     void BuildTableBlocks(std::uint32_t s);
     // Whether map and signature pages carry the BCH layout (pages of two 1 KB slots or more).
     bool BchLaidOut() const;
-    std::uint8_t ReadByte(const std::uint16_t* entries, std::uint32_t k) const;
 };

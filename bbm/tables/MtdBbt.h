@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace codes {
 namespace mtd {
@@ -69,14 +70,22 @@ Copy SignatureAt(const uint8_t* src);
 // The reference reader's test: "Bbt0", version 1, then 0xFF.
 bool IsMainTable(const uint8_t* src);
 
+// ---- the top-of-device table engine: placement (FindTableBlocks below), the read-back walk,
+// the entry reader and the map decode, shared by every scheme with tables on its top blocks.
+
 // Calls bad(block) for every block below `blocks` whose pair reads 00, skipping 0xFF bytes and
 // the pair of `ownBlock` (the block holding the table; pass a number >= blocks for none).
-template <typename Fn>
-void ForEachBad(const uint8_t* page, const MapLayout& layout, uint32_t blocks, uint32_t ownBlock,
-                Fn bad) {
-    const size_t bytes = MapBytes(blocks);
+// byteAt(at) gives page byte `at`; at most mapBytesMax map bytes are read, and none at or past
+// page byte readBytes.
+template <typename ByteAt, typename Fn>
+void ForEachBadRead(ByteAt byteAt, size_t readBytes, const MapLayout& layout, uint32_t blocks,
+                    size_t mapBytesMax, uint32_t ownBlock, Fn bad) {
+    size_t bytes = MapBytes(blocks);
+    if (bytes > mapBytesMax) bytes = mapBytesMax;
     for (size_t j = 0; j < bytes; ++j) {
-        const uint8_t v = page[layout.ByteOffset(j)];
+        const size_t at = layout.ByteOffset(j);
+        if (at >= readBytes) break;
+        const uint8_t v = byteAt(at);
         if (v == 0xFF) continue;
         for (unsigned e = 0; e < 4; ++e) {
             const uint32_t block = static_cast<uint32_t>(4 * j + e);
@@ -84,6 +93,36 @@ void ForEachBad(const uint8_t* page, const MapLayout& layout, uint32_t blocks, u
             if (((v >> (2 * e)) & 3u) == 0 && block != ownBlock) bad(block);
         }
     }
+}
+
+// ForEachBadRead over a page of bytes.
+template <typename Fn>
+void ForEachBad(const uint8_t* page, const MapLayout& layout, uint32_t blocks, uint32_t ownBlock,
+                Fn bad) {
+    ForEachBadRead([page](size_t at) { return page[at]; }, ~size_t(0), layout, blocks, ~size_t(0),
+                   ownBlock, bad);
+}
+
+// Byte k of a page read back as bus entries: one byte per entry on an 8-bit bus (wordBytes 1),
+// the words as the bus carried them on a 16-bit bus.
+inline uint8_t EntryByte(const uint16_t* entries, size_t k, uint32_t wordBytes) {
+    if (wordBytes == 1) return static_cast<uint8_t>(entries[k] & 0xFFu);
+    uint8_t pair[2];
+    std::memcpy(pair, &entries[k / 2], 2);
+    return pair[k % 2];
+}
+
+// The read-back walk from the top of the device down, two pages per block: index i reads block
+// devBlocks - 1 - i / 2, page `evenPage` for even i and `oddPage` for odd i. False (nothing set)
+// for a negative index, one at or past walkPages, or one below block 0.
+inline bool TopWalkPage(int index, uint32_t walkPages, uint32_t devBlocks, uint32_t evenPage,
+                        uint32_t oddPage, int& blk, int& page) {
+    if (index < 0) return false;
+    const uint32_t i = static_cast<uint32_t>(index);
+    if (i >= walkPages || i / 2 >= devBlocks) return false;
+    blk = static_cast<int>(devBlocks - 1 - i / 2);
+    page = static_cast<int>(i % 2 == 0 ? evenPage : oddPage);
+    return true;
 }
 
 // Sets socketBit in perBlock[b] for every bad block b of the page (ForEachBad's rules).

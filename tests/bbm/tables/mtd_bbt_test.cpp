@@ -81,6 +81,56 @@ TEST(MtdMapTest, ReadingBackSkipsTheTablesOwnBlock) {
     EXPECT_EQ(found.size(), 10u);
 }
 
+TEST(MtdTopTableTest, ReadBackStopsAtTheMapLimitAndAtThePageRead) {
+    Bytes page(16, 0x00);  // every pair 00: every block bad
+    struct Row {
+        const char* what;
+        size_t readBytes, mapBytesMax;
+        size_t found;
+    } rows[] = {
+        {"whole map", 16, 16, 40},      // 40 blocks in 10 bytes
+        {"map limit", 16, 3, 12},       // three map bytes read
+        {"page read ends", 5, 16, 20},  // bytes from 5 on were not read
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<uint32_t> found;
+        ForEachBadRead([&](size_t at) { return page.at(at); }, r.readBytes, kUnbroken, 40,
+                       r.mapBytesMax, 40, [&](uint32_t b) { found.push_back(b); });
+        EXPECT_EQ(found.size(), r.found);
+    }
+}
+
+TEST(MtdTopTableTest, EntriesGiveBytesAsTheBusCarriedThem) {
+    const uint16_t narrow[] = {0x1142, 0x2262};  // 8-bit bus: the low byte of each entry
+    EXPECT_EQ(EntryByte(narrow, 0, 1), 0x42);
+    EXPECT_EQ(EntryByte(narrow, 1, 1), 0x62);
+    uint16_t wide[1];
+    const uint8_t bytes[2] = {0x42, 0x62};
+    std::memcpy(wide, bytes, 2);  // 16-bit bus: the word as it lies in memory
+    EXPECT_EQ(EntryByte(wide, 0, 2), 0x42);
+    EXPECT_EQ(EntryByte(wide, 1, 2), 0x62);
+}
+
+TEST(MtdTopTableTest, WalkGoesDownTwoPagesPerBlock) {
+    struct Row {
+        int index;
+        uint32_t walkPages, devBlocks;
+        bool ok;
+        int blk, page;
+    } rows[] = {
+        {0, 8, 64, true, 63, 7}, {1, 8, 64, true, 63, 0}, {7, 8, 64, true, 60, 0},
+        {8, 8, 64, false, -1, -1}, {-1, 8, 64, false, -1, -1}, {4, 100, 2, false, -1, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.index);
+        int blk = -1, page = -1;
+        EXPECT_EQ(TopWalkPage(r.index, r.walkPages, r.devBlocks, 7, 0, blk, page), r.ok);
+        EXPECT_EQ(blk, r.blk);
+        EXPECT_EQ(page, r.page);
+    }
+}
+
 TEST(MtdMapTest, SetMarkerWritesOneEntryAtTheOffset) {
     Bytes area(32, 0xFF);
     SetMarkerInPrimBBT(area.data(), 0, 6, 16);
