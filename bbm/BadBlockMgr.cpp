@@ -171,7 +171,7 @@ void BadBlockMgr::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E
     // Equality passes for the block and page bounds; the offset check keeps such a request
     // inside the image.
     const bool blk_ok = blk <= NumBlocksProgGet() || blk <= NumBlocksReadGet();
-    if (!(offset < image_bytes) || !blk_ok || !(page <= m_pages_per_blk))
+    if (!(offset < image_bytes) || !blk_ok || !PageInBlockBound(page))
         BB_THROW(EXC_ADDR_RANGE, nullptr);
 
     // Position within the window, on the low 32 bits; a page before the window wraps to a

@@ -208,6 +208,12 @@ public:
         buf = nullptr;
     }
 
+    // Page checks, one place for each bound in use. PageInBlock: a page of the block (what a
+    // scheme's own table block accepts). PageInBlockBound: the image path's bound, where page ==
+    // pages per block passes and the image-offset check then decides.
+    bool PageInBlock(std::uint32_t page) const { return page < m_pages_per_blk; }
+    bool PageInBlockBound(std::uint32_t page) const { return page <= m_pages_per_blk; }
+
     // Throws through the host with this object's FlashProgAPI pointer; never returns.
     [[noreturn]] void Throw(std::uint32_t code, std::uint16_t line, const char* file,
                             const char* msg) const;

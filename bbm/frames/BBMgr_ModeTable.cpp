@@ -33,7 +33,7 @@ std::uint32_t BBMgr_ModeTable::NumBlocksReadGet() { return ImageBlocksPlaced(); 
 
 void BBMgr_ModeTable::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
                                   std::uint8_t* data[4], ImagePageInfo& ipi) {
-    if (blk > NumBlocksProgGet() || page > m_pages_per_blk) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (blk > NumBlocksProgGet() || !PageInBlockBound(page)) BB_THROW(EXC_ADDR_RANGE, nullptr);
     if (IsTableBlock(blk)) {
         mode = DATA_PER_DUT;
         for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = m_table_page[s];

@@ -202,7 +202,7 @@ void BBMgr_ST_SKIP_BBT::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_
         return;
     }
     // The table blocks carry no image data: the image may well end before them.
-    if (page >= m_pages_per_blk) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (!PageInBlock(page)) BB_THROW(EXC_ADDR_RANGE, nullptr);
     if (page == 0) {
         mode = DATA_PER_DUT;
         for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = m_table_page[s];

@@ -70,7 +70,7 @@ void BBMgr_Skip_BBT_MPF_BCH18_STM::PageDataGet(std::uint32_t blk, std::uint32_t 
         BBMgr_SG_Table::PageDataGet(blk, page, mode, data, ipi);
         return;
     }
-    if (page >= m_pages_per_blk) Fail(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), nullptr);
+    if (!PageInBlock(page)) Fail(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), nullptr);
     const std::uint32_t copy = blk == m_dev_blocks - 1u ? 0u : 1u;
     mode = DATA_PER_DUT;
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
