@@ -14,9 +14,10 @@ if [ -n "$missing" ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "== installing:$missing"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq $missing >/dev/null
+  # Another apt-get (an unattended upgrade, say) may hold the lock: wait for it.
+  apt_wait="-o DPkg::Lock::Timeout=600"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get $apt_wait update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get $apt_wait install -y -qq $missing >/dev/null
 fi
 
 build=build/example

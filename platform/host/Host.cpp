@@ -199,7 +199,12 @@ bool Host::SFValueGet(const char* name, unsigned long* value) {
     }
     asked_.insert(name);
     auto it = cfg_.values.find(name);
-    if (it == cfg_.values.end()) return false;
+    if (it == cfg_.values.end()) {
+        if (cfg_.strings.count(name) != 0)
+            kindErrors_.push_back(std::string("setting \"") + name +
+                                  "\" is a text; the module asks for a number");
+        return false;
+    }
     *value = static_cast<unsigned long>(it->second);
     return true;
 }
@@ -211,7 +216,12 @@ bool Host::SFStringGet(const char* name, char** value) {
     }
     asked_.insert(name);
     auto it = cfg_.strings.find(name);
-    if (it == cfg_.strings.end()) return false;
+    if (it == cfg_.strings.end()) {
+        if (cfg_.values.count(name) != 0)
+            kindErrors_.push_back(std::string("setting \"") + name +
+                                  "\" is a number; the module asks for a text");
+        return false;
+    }
     std::size_t len = it->second.size();
     std::size_t bytes = std::max<std::size_t>(kTextMin, (len + 16) & ~std::size_t{15});
     char* text = static_cast<char*>(std::calloc(bytes, 1));

@@ -173,6 +173,9 @@ public:
     std::vector<std::string> callsNamed(const std::string& name) const;
     const std::vector<HostThrow>& throws() const { return throws_; }
     const std::set<std::string>& settingsAsked() const { return asked_; }
+    // Settings the job gives with one kind (number or text) that the module asked for as the
+    // other: the module saw "not set", so the operator's value was not used.
+    const std::vector<std::string>& settingKindErrors() const { return kindErrors_; }
 
     std::uint8_t jobMask() const { return cfg_.jobSockets; }
     std::uint8_t failedMask() const { return failed_; }
@@ -246,6 +249,7 @@ private:
     std::vector<bool> ruleUsed_;
     std::vector<HostThrow> throws_;
     std::set<std::string> asked_;
+    std::vector<std::string> kindErrors_;
 };
 
 }  // namespace host

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ public:
     virtual std::uint64_t size() const = 0;
     // Reads exactly n bytes from offset; the caller has clipped n to the size.
     virtual void fill(std::uint64_t offset, std::uint8_t* dst, std::size_t n) const = 0;
+    virtual std::uint8_t* mapped() const { return nullptr; }
 };
 
 namespace {
@@ -72,6 +75,37 @@ public:
 
 private:
     int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+class MappedSource final : public Image::Source {
+public:
+    // Null base when the file cannot be mapped (empty, too large for the address space).
+    explicit MappedSource(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("image file " + path + ": " + std::strerror(errno));
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size > 0 &&
+            static_cast<std::uint64_t>(st.st_size) <= SIZE_MAX) {
+            size_ = static_cast<std::uint64_t>(st.st_size);
+            void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) base_ = static_cast<std::uint8_t*>(p);
+        }
+        ::close(fd);
+    }
+    ~MappedSource() override {
+        if (base_ != nullptr) ::munmap(base_, static_cast<std::size_t>(size_));
+    }
+    bool ok() const { return base_ != nullptr; }
+    std::uint64_t size() const override { return size_; }
+    void fill(std::uint64_t offset, std::uint8_t* dst, std::size_t n) const override {
+        std::memcpy(dst, base_ + offset, n);
+    }
+    std::uint8_t* mapped() const override { return base_; }
+
+private:
+    std::uint8_t* base_ = nullptr;
     std::uint64_t size_ = 0;
 };
 
@@ -147,6 +181,16 @@ Image Image::fromFile(const std::string& path) {
     im.src_ = std::make_shared<FileSource>(path);
     return im;
 }
+
+Image Image::mapFile(const std::string& path) {
+    auto m = std::make_shared<MappedSource>(path);
+    if (!m->ok()) return fromFile(path);
+    Image im;
+    im.src_ = std::move(m);
+    return im;
+}
+
+std::uint8_t* Image::mapped() const { return src_->mapped(); }
 
 Image Image::pattern(std::uint64_t size, std::uint32_t seed) {
     Image im;

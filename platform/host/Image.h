@@ -20,6 +20,9 @@ public:
     Image();  // empty image
     static Image fromBytes(std::vector<std::uint8_t> bytes);
     static Image fromFile(const std::string& path);  // throws std::runtime_error when unreadable
+    // The file mapped into memory once (a private mapping: writes through mapped() stay in this
+    // process); falls back to fromFile where the file cannot be mapped.
+    static Image mapFile(const std::string& path);
     // Byte at offset o = a hash of (seed, o): every page differs, no page is erased.
     static Image pattern(std::uint64_t size, std::uint32_t seed = 1);
     // Every byte the same (0xFF gives an erased image).
@@ -32,6 +35,9 @@ public:
     std::size_t read(std::uint64_t offset, void* dst, std::size_t n) const;
     std::vector<std::uint8_t> bytes(std::uint64_t offset, std::size_t n) const;
     std::uint8_t at(std::uint64_t offset) const;
+    // The bytes of a mapped file, usable in place as the host's image buffer; nullptr for
+    // every other source.
+    std::uint8_t* mapped() const;
 
     static std::uint8_t patternByte(std::uint32_t seed, std::uint64_t offset);
 

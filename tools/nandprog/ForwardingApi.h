@@ -1,5 +1,6 @@
 // The host interface the module receives from nandprog: every call goes on to the simulated host
-// unchanged; the per-block stop check is also counted, which is what the progress line shows.
+// unchanged; the per-block stop check is also counted, which is what the progress line shows,
+// and is answered with stop when the operator (or the job file) asks for it.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,8 @@ public:
     ForwardingApi& operator=(const ForwardingApi&) = delete;
     ~ForwardingApi() = default;
 
-    // Called at every SysEvtChk, before the host answers.
-    void onBlockCheck(std::function<void()> f) { tick_ = std::move(f); }
+    // Called at every SysEvtChk, before the host answers; true answers stop.
+    void onBlockCheck(std::function<bool()> f) { tick_ = std::move(f); }
 
     bool Supply1Set(std::uint32_t level, bool apply) override {
         return h_.Supply1Set(level, apply);
@@ -33,8 +34,9 @@ public:
         return h_.PinSet(pin, level, a, b);
     }
     std::uint32_t SysEvtChk() override {
-        if (tick_) tick_();
-        return h_.SysEvtChk();
+        const bool stop = tick_ && tick_();
+        const std::uint32_t answer = h_.SysEvtChk();
+        return stop ? 1u : answer;
     }
     bool PinModeSet(PIN_NAME_E pin, std::uint32_t mode, PIN_LEVEL_E level) override {
         return h_.PinModeSet(pin, mode, level);
@@ -100,7 +102,7 @@ public:
 
 private:
     host::Host& h_;
-    std::function<void()> tick_;
+    std::function<bool()> tick_;
 };
 
 }  // namespace nandprog

@@ -565,6 +565,18 @@ Job LoadJob(const std::string& path) {
     job.windowBlocks = static_cast<std::uint32_t>(
         top.integer("window_blocks", 1, 65536).value_or(job.windowBlocks));
     job.faults.seed = static_cast<std::uint64_t>(top.integer("seed", 0, INT64_MAX).value_or(1));
+    job.workAreaBytes = static_cast<std::uint32_t>(
+        top.integer("work_area_bytes", 0, 0x10000000).value_or(job.workAreaBytes));
+    if (const toml::table* st = top.table("stop")) {
+        Fields f(ctx, *st, "stop");
+        static const std::vector<std::string> ops = {"PowerUp", "IDCheck", "Erase", "BlankCheck",
+                                                     "Program", "Verify", "Read", "Protect"};
+        if (!f.has("operation")) f.fail(nullptr, "operation", "missing; PowerUp or an operation");
+        job.stop.operation = ops[*f.choice("operation", ops)];
+        job.stop.block = static_cast<std::uint32_t>(f.integer("block", 0, 0xFFFFFFFFll).value_or(0));
+        job.stop.set = true;
+        f.finish();
+    }
     ReadSettings(ctx, top.table("settings"), job);
     ReadSockets(ctx, top.array("sockets"), top.get("sockets"), job);
     ReadOperations(ctx, top.array("operations"), top.get("operations"), job);

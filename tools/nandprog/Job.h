@@ -73,7 +73,20 @@ struct OpSpec {
     std::uint32_t blocks = 0;      // 0 = to the end of the image
 };
 
+// The host answers the module's stop check with stop from this point on, as when the operator
+// presses stop: at the check the operation makes before its block `block` (the module checks
+// once per block; blocks counted from 0 within the operation).
+struct StopSpec {
+    bool set = false;
+    std::string operation;  // "PowerUp" or an operation name
+    std::uint32_t block = 0;
+};
+
 struct Job {
+    // The host's work area; large enough for every registered scheme (the largest asks for
+    // 0x110000 bytes).
+    static constexpr std::uint32_t kDefaultWorkArea = 0x200000;
+
     std::string path;  // the job file as given
     DeviceSpec device;
     std::string imagePath;  // resolved against the job file's folder
@@ -85,6 +98,8 @@ struct Job {
     sim::FaultPlan faults;                        // every socket's faults and bad blocks
     std::vector<OpSpec> ops;
     std::uint32_t windowBlocks = 64;  // blocks per image window of a request
+    std::uint32_t workAreaBytes = kDefaultWorkArea;
+    StopSpec stop;
 
     // End of the whole-image range of program, verify and read: the image blocks, and with OTP
     // data after the device's blocks also the OTP sectors, which requests name by the sector

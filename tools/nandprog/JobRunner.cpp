@@ -17,6 +17,7 @@
 #include "platform/ose/ose_sim.h"
 #include "platform/sim/sim.h"
 #include "tools/nandprog/ForwardingApi.h"
+#include "tools/nandprog/Settings.h"
 
 namespace nandprog {
 
@@ -161,6 +162,55 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
+// CRC-32 (IEEE 802.3, reflected), eight bytes a step.
+struct CrcTables {
+    std::uint32_t t[8][256];
+    CrcTables() {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+    }
+};
+
+std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+    static const CrcTables tables;
+    const auto& t = tables.t;
+    crc = ~crc;
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t lo = crc ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                        std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+        crc = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^
+              t[4][lo >> 24] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    while (n-- > 0) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFFu];
+    return ~crc;
+}
+
+// First block in [from, to) of the image holding a byte other than 0xFF; `to` when none.
+std::uint32_t FirstDataBlock(const host::Image& image, std::uint32_t from, std::uint32_t to,
+                             std::uint64_t blockBytes) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(blockBytes));
+    for (std::uint32_t b = from; b < to; ++b) {
+        const std::uint8_t* p = image.mapped();
+        std::size_t n = 0;
+        if (p != nullptr) {
+            const std::uint64_t off = std::uint64_t{b} * blockBytes;
+            p += off;
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(blockBytes, image.size() - off));
+        } else {
+            n = image.read(std::uint64_t{b} * blockBytes, buf.data(), buf.size());
+            p = buf.data();
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] != 0xFF) return b;
+    }
+    return to;
+}
+
 StdNand* AsStdNand(ZVAlgorithm* alg) {
     return static_cast<StdNand*>(static_cast<FlashAlg64*>(static_cast<FlashAlg*>(alg)));
 }
@@ -169,7 +219,7 @@ StdNand* AsStdNand(ZVAlgorithm* alg) {
 
 bool JobResult::threw() const {
     for (const OpRecord& op : ops)
-        if (op.thrown || !op.runError.empty()) return true;
+        if ((op.thrown && !op.deviceFault) || !op.runError.empty()) return true;
     return false;
 }
 
@@ -182,8 +232,8 @@ bool JobResult::failed() const {
 }
 
 int JobResult::exitCode() const {
-    if (!ran || threw()) return 2;
-    return failed() ? 1 : 0;
+    if (!ran || threw() || !settingsError.empty()) return 2;
+    return failed() || stopped || !unplacedError.empty() ? 1 : 0;
 }
 
 struct JobRunner::Sim {
@@ -196,6 +246,8 @@ struct JobRunner::Sim {
     std::unique_ptr<host::Handshake> handshake;
     ZVAlgorithm* alg = nullptr;
     std::uint32_t ticks = 0;
+    std::string op;          // the operation running, as the job file names it
+    bool poweringDown = false;
 };
 
 JobRunner::JobRunner(const Job& job) : job_(job) {}
@@ -219,9 +271,11 @@ const JobResult& JobRunner::run() {
     host::Handshake::Entry entry = &lm_alg_main;
     if (d.builtIn) {
         s.cfg.device = SimDevice(d, _parms, alg_params);
+        result_.areaBlocks = alg_params.num_image_blocks;
     } else {
         BuildRecords(d, g_records);
         s.cfg.device = SimDevice(d, g_records.parms, g_records.params);
+        result_.areaBlocks = g_records.params.num_image_blocks;
         entry = &DescribedEntry;
     }
     s.cfg.fpga = SimFpga(job_.fpga);
@@ -229,7 +283,7 @@ const JobResult& JobRunner::run() {
     s.cfg.faults = job_.faults;
 
     try {
-        s.image = host::Image::fromFile(job_.imagePath);
+        s.image = host::Image::mapFile(job_.imagePath);
     } catch (const std::exception& e) {
         result_.setupError = "image: cannot read '" + job_.imagePath + "': " + e.what();
         return result_;
@@ -244,12 +298,25 @@ const JobResult& JobRunner::run() {
     hc.values = job_.values;
     hc.strings = job_.strings;
     hc.image = s.image;
+    hc.workspaceBytes = job_.workAreaBytes;
     s.host = std::make_unique<host::Host>(*s.board, hc);
     s.api = std::make_unique<ForwardingApi>(*s.host);
     s.api->onBlockCheck([this] {
         Sim& m = *sim_;
         ++m.ticks;
         if (progress_) progress_("", m.ticks, 0, m.host->failedMask(), false);
+        if (m.poweringDown) return false;
+        if (!result_.stopped && interrupt_ != nullptr && interrupt_->load() != 0) {
+            result_.stopped = true;
+            result_.stopReason = "interrupted by the operator in " + m.op;
+        }
+        if (!result_.stopped && job_.stop.set && m.op == job_.stop.operation &&
+            m.ticks > job_.stop.block) {
+            result_.stopped = true;
+            result_.stopReason = "stop requested by the job file at " + m.op + " block " +
+                                 std::to_string(job_.stop.block);
+        }
+        return result_.stopped;
     });
     sim::Programmer* prog = s.prog.get();
     ose_sim::setClock([prog] { return prog->clock().us(); },
@@ -289,17 +356,71 @@ const JobResult& JobRunner::run() {
         result_.leaks.push_back(m.str());
     }
     result_.totalUs = s.prog->clock().us();
+    finish();
+    return result_;
+}
+
+// Per socket: its result, its failure reports, the event-log lines that say why, and the CRC of
+// its device; the image's CRC; settings the module never asked for.
+void JobRunner::finish() {
+    Sim& s = *sim_;
+    host::Host& h = *s.host;
+    const DeviceSpec& d = job_.device;
+    std::vector<std::string> names;
+    for (const auto& kv : job_.values) names.push_back(kv.first);
+    for (const auto& kv : job_.strings) names.push_back(kv.first);
+    std::sort(names.begin(), names.end());
+    // Only a job that got past Initialize has been asked for its settings.
+    if (!result_.ops.empty() && result_.ops.front().passed)
+        result_.settingWarnings = UnaskedSettings(names, h.settingsAsked());
+    for (const std::string& k : h.settingKindErrors())
+        if (std::find(result_.settingWarnings.begin(), result_.settingWarnings.end(), k) ==
+            result_.settingWarnings.end())
+            result_.settingWarnings.push_back(k);
+
     for (SocketRecord& sr : result_.sockets) {
         sr.failed = (h.failedMask() >> sr.dut) & 1u;
         for (std::size_t i = 0; i < result_.reports.size(); ++i)
             if (result_.reports[i].mask & (1u << sr.dut)) sr.reports.push_back(i);
+        if (sr.failed) {
+            const std::string tag = "Skt" + std::to_string(sr.number);
+            for (const std::string& line : result_.eventLog) {
+                const std::size_t at = line.find(tag);
+                const bool names = at != std::string::npos &&
+                                   (at + tag.size() == line.size() ||
+                                    !std::isdigit(static_cast<unsigned char>(line[at + tag.size()])));
+                const bool why = (names && line.find("bad blocks=") == std::string::npos &&
+                                  line.find("BitErrors") == std::string::npos) ||
+                                 line.rfind("Datafile has invalid", 0) == 0;
+                if (why && sr.reasons.size() < 3) sr.reasons.push_back(line);
+            }
+        }
+        if (sr.empty || !s.prog->present(sr.dut)) continue;
+        std::vector<std::uint8_t> page(d.pageBytes());
+        std::uint32_t crc = 0;
+        for (std::uint32_t b = 0; b < d.blocks; ++b)
+            for (std::uint32_t p = 0; p < d.pagesPerBlock; ++p) {
+                s.prog->die(sr.dut, b / d.blocksPerDie()).readPage(b % d.blocksPerDie(), p, page.data());
+                crc = CrcUpdate(crc, page.data(), page.size());
+            }
+        sr.hasCrc = true;
+        sr.deviceCrc = crc;
     }
-    return result_;
+    std::uint32_t crc = 0;
+    if (const std::uint8_t* m = s.image.mapped()) {
+        crc = CrcUpdate(0, m, static_cast<std::size_t>(s.image.size()));
+    } else {
+        std::vector<std::uint8_t> buf(1u << 20);
+        for (std::uint64_t off = 0; off < s.image.size(); off += buf.size())
+            crc = CrcUpdate(crc, buf.data(), s.image.read(off, buf.data(), buf.size()));
+    }
+    result_.imageCrc = crc;
 }
 
 bool JobRunner::call(const std::string& name, const std::function<std::uint32_t()>& op,
                      std::uint32_t curOp, std::uint32_t total, OpRecord& rec) {
     Sim& s = *sim_;
+    s.op = name;
     s.host->beginOperation(curOp);
     const std::uint64_t t0 = s.prog->clock().ns();
     if (progress_) progress_(name, s.ticks, total, s.host->failedMask(), false);
@@ -307,6 +428,9 @@ bool JobRunner::call(const std::string& name, const std::function<std::uint32_t(
         rec.result = op();
     } catch (const host::HostThrow& t) {
         rec.thrown = Thrown{t.code, t.line, t.file, t.msg};
+        // The module ends an operation with a throw when no socket is left: a lone socket's
+        // device fault, not a job that could not run.
+        rec.deviceFault = s.host->failedMask() != 0 && (s.host->activeMask() & s.host->jobMask()) == 0;
     } catch (const std::exception& e) {
         rec.runError = e.what();
     } catch (...) {
@@ -316,27 +440,49 @@ bool JobRunner::call(const std::string& name, const std::function<std::uint32_t(
     return !rec.thrown && rec.runError.empty();
 }
 
-OpRecord JobRunner::paged(const OpSpec& spec, std::uint32_t curOp) {
+std::uint32_t JobRunner::schemeCount(bool read) const {
+    BadBlockMgr* scheme = AsStdNand(sim_->alg)->Scheme();
+    if (scheme == nullptr) return 0;
+    try {
+        return read ? scheme->NumBlocksReadGet() : scheme->NumBlocksProgGet();
+    } catch (const host::HostThrow&) {
+        return 0;
+    }
+}
+
+// One pass of windows over [first, end) of the image area. Program and Verify take their data
+// in place from the mapped image; past the file's end a window is erased data, as in a host
+// buffer the file did not fill. Read fills a window of its own and appends the blocks the
+// scheme read to readOut.
+bool JobRunner::pagedPass(const OpSpec& spec, std::uint32_t curOp, std::uint32_t end,
+                          OpRecord& rec, std::ofstream* readOut, std::uint32_t readEnd) {
     Sim& s = *sim_;
-    OpRecord rec;
-    rec.name = OpKindName(spec.kind);
     AlgImagePaging* pg = static_cast<FlashAlg64*>(static_cast<FlashAlg*>(s.alg));
     const std::uint64_t blockBytes = job_.device.blockBytes();
-    const std::uint32_t end = spec.blocks == 0 ? job_.pagedEnd() : spec.firstBlock + spec.blocks;
     const std::uint32_t step = std::max<std::uint32_t>(1, job_.windowBlocks);
-    const std::uint32_t total = end > spec.firstBlock ? end - spec.firstBlock : 0;
-    s.ticks = 0;
+    // The progress count ends at the scheme's count within the range.
+    const std::uint32_t last =
+        std::min(end, spec.kind == OpKind::Read ? readEnd : schemeCount(false));
+    const std::uint32_t total = last > spec.firstBlock ? last - spec.firstBlock : 0;
+    std::uint8_t* mapped = s.image.mapped();
+    const std::uint64_t fileBytes = s.image.size();
     std::vector<std::uint8_t> buf;
-    rec.passed = true;
+    s.ticks = 0;
     for (std::uint32_t b = spec.firstBlock; b < end; b += step) {
         const std::uint32_t n = std::min(step, end - b);
         const std::uint64_t offset = std::uint64_t{b} * blockBytes;
         const std::size_t bytes = static_cast<std::size_t>(n * blockBytes);
-        buf.assign(bytes, 0xFF);
-        if (spec.kind != OpKind::Read) s.image.read(offset, buf.data(), bytes);
+        std::uint8_t* data = nullptr;
+        if (spec.kind != OpKind::Read && mapped != nullptr && offset + bytes <= fileBytes) {
+            data = mapped + offset;
+        } else {
+            buf.assign(bytes, 0xFF);
+            if (spec.kind != OpKind::Read) s.image.read(offset, buf.data(), bytes);
+            data = buf.data();
+        }
         ImagePageInfo ipi{};
-        ipi.data_begin_p = buf.data();
-        ipi.data_end_p = buf.data() + bytes - 1;
+        ipi.data_begin_p = data;
+        ipi.data_end_p = data + bytes - 1;
         ipi.image_offset = static_cast<std::uint32_t>(offset);
         ipi.image_offset_hi = static_cast<std::uint32_t>(offset >> 32);
         ipi.start_blk = b;
@@ -353,7 +499,53 @@ OpRecord JobRunner::paged(const OpSpec& spec, std::uint32_t curOp) {
                 return static_cast<std::uint32_t>(rc);
             },
             curOp, total, rec);
-        if (!ok || rec.result != 0) {
+        if (readOut != nullptr && b < readEnd) {
+            const std::uint32_t keep = std::min(n, readEnd - b);
+            readOut->write(reinterpret_cast<const char*>(data),
+                           static_cast<std::streamsize>(keep * blockBytes));
+        }
+        if (!ok || rec.result != 0) return false;
+    }
+    return true;
+}
+
+OpRecord JobRunner::paged(const OpSpec& spec, std::uint32_t curOp) {
+    Sim& s = *sim_;
+    host::Host& h = *s.host;
+    OpRecord rec;
+    rec.name = OpKindName(spec.kind);
+    // The whole image area; the scheme decides how far to go. OTP data after the device's
+    // blocks is named by the sector indexes after the last block.
+    std::uint32_t area = result_.areaBlocks;
+    if (job_.device.otpSectors != 0 && job_.imageBytes > job_.device.deviceBytes())
+        area = job_.device.blocks + job_.device.otpSectors;
+    const std::uint32_t end = spec.blocks == 0 ? area : spec.firstBlock + spec.blocks;
+    rec.passed = true;
+    if (spec.kind != OpKind::Read) {
+        rec.passed = pagedPass(spec, curOp, end, rec, nullptr, 0);
+        return rec;
+    }
+    // Read runs once per socket, each read through the single data port, so that every
+    // socket's data comes back.
+    const std::uint32_t readEnd = std::min(end, std::max(schemeCount(true), spec.firstBlock));
+    for (SocketRecord& sr : result_.sockets) {
+        if (sr.empty || ((h.activeMask() >> sr.dut) & 1u) == 0) continue;
+        std::ofstream out;
+        std::ofstream* sink = nullptr;
+        if (!outDir_.empty()) {
+            sr.readFile = "read-socket-" + std::to_string(sr.number) + ".bin";
+            out.open(outDir_ + "/" + sr.readFile, std::ios::binary | std::ios::trunc);
+            sink = &out;
+        }
+        h.config().singleDut = static_cast<int>(sr.dut);
+        const bool ok = pagedPass(spec, curOp, end, rec, sink, readEnd);
+        h.config().singleDut = -1;
+        if (sink != nullptr) {
+            sr.readBytes = static_cast<std::uint64_t>(out.tellp());
+            out.close();
+            if (!out) result_.hostErrors.push_back("cannot write " + outDir_ + "/" + sr.readFile);
+        }
+        if (!ok) {
             rec.passed = false;
             break;
         }
@@ -403,12 +595,27 @@ void JobRunner::runOperations() {
 
     if (!noResult("Initialize", 0, &ZVAlgorithm::Initialize)) return;
     noteScheme(alg);
+    if (!checkSettings()) return;
+    auto interrupted = [&] {
+        if (!result_.stopped && interrupt_ != nullptr && interrupt_->load() != 0) {
+            result_.stopped = true;
+            result_.stopReason = "interrupted by the operator after " + s.op;
+        }
+        return result_.stopped;
+    };
+    if (interrupted()) return;
 
     const std::uint32_t devBlocks = job_.device.blocks;
     bool going = noResult("PowerUp", devBlocks, &ZVAlgorithm::PowerUp);
+    result_.schemeBlocks = schemeCount(false);
+    if (going && !interrupted()) going = checkPlacement();
     bool programmed = false;
     for (const OpSpec& spec : job_.ops) {
-        if (!going || (h.activeMask() & h.jobMask()) == 0) {
+        if (going && result_.settingsError.empty() && !h.settingKindErrors().empty()) {
+            result_.settingsError = h.settingKindErrors().front();
+            going = false;
+        }
+        if (!going || interrupted() || (h.activeMask() & h.jobMask()) == 0) {
             OpRecord skipped;
             skipped.name = OpKindName(spec.kind);
             skipped.ran = false;
@@ -455,8 +662,48 @@ void JobRunner::runOperations() {
     }
 
     snapshot();
-    // The supplies go off whenever power-up was attempted, as the programmer does at job end.
+    // The supplies go off whenever power-up was attempted, as the programmer does at job end,
+    // a stopped job too; power-down's own checks are not answered with stop.
+    s.poweringDown = true;
     noResult("PowerDown", devBlocks, &ZVAlgorithm::PowerDown);
+}
+
+// Once Initialize has run, the module has asked for the settings it reads up front. A job
+// setting it has not asked for, that its sources never name, and that lies close to one it
+// asked for is a misspelling: the job would run with the default instead.
+bool JobRunner::checkSettings() {
+    const host::Host& h = *sim_->host;
+    std::vector<std::string> names;
+    for (const auto& kv : job_.values) names.push_back(kv.first);
+    for (const auto& kv : job_.strings) names.push_back(kv.first);
+    std::sort(names.begin(), names.end());
+    result_.settingsError = MisspeltSetting(names, h.settingsAsked());
+    if (result_.settingsError.empty() && !h.settingKindErrors().empty())
+        result_.settingsError = h.settingKindErrors().front();
+    return result_.settingsError.empty();
+}
+
+// Image blocks past the scheme's count are never written. Erased ones are only left out;
+// data there fails the job before anything is programmed.
+bool JobRunner::checkPlacement() {
+    bool paged = false;
+    for (const OpSpec& op : job_.ops)
+        paged = paged || op.kind == OpKind::Program || op.kind == OpKind::Verify;
+    const std::uint32_t count = result_.schemeBlocks;
+    const std::uint32_t image = job_.imageBlocks();
+    if (!paged || count == 0 || image <= count) return true;
+    const std::uint32_t first =
+        FirstDataBlock(sim_->image, count, image, job_.device.blockBytes());
+    if (first == image) {
+        result_.leftOut = image - count;
+        return true;
+    }
+    std::ostringstream m;
+    m << "image block " << first << " holds data, but the scheme places only " << count
+      << " image blocks (0-" << count - 1 << "); image blocks " << count << "-" << image - 1
+      << " would never be written";
+    result_.unplacedError = m.str();
+    return false;
 }
 
 void JobRunner::noteScheme(StdNand* alg) {
@@ -483,7 +730,7 @@ void JobRunner::snapshot() {
     std::uint32_t mapped = 0;
     if (scheme != nullptr) {
         try {
-            mapped = std::min(scheme->NumBlocksProgGet(), job_.imageBlocks());
+            mapped = scheme->NumBlocksProgGet();
         } catch (const host::HostThrow&) {
             mapped = 0;
         }

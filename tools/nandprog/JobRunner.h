@@ -6,9 +6,11 @@
 // report.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ struct OpRecord {
     std::uint32_t result = 0;  // the operation's result; IDCheck: 1 matched, 0 not
     bool passed = false;
     std::optional<Thrown> thrown;  // ended by the host's throw operation
+    bool deviceFault = false;      // thrown once every socket had failed: the devices' fault
     std::string runError;          // ended by the simulator (protocol error, watchdog)
     std::uint64_t us = 0;          // modelled duration
     std::size_t firstReport = 0;   // failure reports [firstReport, endReport) came from it
@@ -47,6 +50,11 @@ struct SocketRecord {
     std::vector<std::uint32_t> badBlocks;  // found at power-up
     std::vector<std::int64_t> blockMap;    // physical block of each image block; -1 = none
     std::vector<std::size_t> reports;      // indexes into JobResult::reports naming it
+    std::vector<std::string> reasons;      // event-log lines that say why it failed
+    bool hasCrc = false;
+    std::uint32_t deviceCrc = 0;           // CRC-32 of every block, page plus spare, at job end
+    std::string readFile;                  // what Read brought back, in the results folder
+    std::uint64_t readBytes = 0;
 };
 
 struct JobResult {
@@ -65,6 +73,16 @@ struct JobResult {
     std::vector<std::string> leaks;       // host memory alive after the algorithm was destroyed
     std::uint64_t totalUs = 0;
 
+    bool stopped = false;                  // the host answered stop (interrupt or job file)
+    std::string stopReason;
+    std::string settingsError;             // a setting the job could not run with (exit 2)
+    std::vector<std::string> settingWarnings;
+    std::uint32_t areaBlocks = 0;          // the image area the host offers
+    std::uint32_t schemeBlocks = 0;        // image blocks the scheme places (0 = not known)
+    std::uint32_t leftOut = 0;             // erased image blocks beyond the scheme's count
+    std::string unplacedError;             // image data beyond the scheme's count (exit 1)
+    std::uint32_t imageCrc = 0;            // CRC-32 of the image file
+
     bool threw() const;    // an operation ended by a throw or the simulator
     bool failed() const;   // an operation or a socket failed
     int exitCode() const;  // 0 passed, 1 failed, 2 could not run
@@ -82,6 +100,10 @@ public:
     JobRunner& operator=(const JobRunner&) = delete;
 
     void setProgress(ProgressFn f) { progress_ = std::move(f); }
+    // Non-zero: the operator asked to stop; the next stop check is answered with stop.
+    void setInterrupt(const std::atomic<int>* flag) { interrupt_ = flag; }
+    // Where Read writes each socket's data (read-socket-N.bin); empty: Read keeps nothing.
+    void setOutputDir(std::string dir) { outDir_ = std::move(dir); }
 
     // Runs the whole job; the simulated devices stay for dump().
     const JobResult& run();
@@ -99,11 +121,19 @@ private:
     bool call(const std::string& name, const std::function<std::uint32_t()>& op,
               std::uint32_t curOp, std::uint32_t total, OpRecord& rec);
     OpRecord paged(const OpSpec& spec, std::uint32_t curOp);
+    bool pagedPass(const OpSpec& spec, std::uint32_t curOp, std::uint32_t end, OpRecord& rec,
+                   std::ofstream* readOut, std::uint32_t readEnd);
+    bool checkSettings();
+    bool checkPlacement();
+    std::uint32_t schemeCount(bool read) const;
+    void finish();
 
     const Job& job_;
     std::unique_ptr<Sim> sim_;
     JobResult result_;
     ProgressFn progress_;
+    const std::atomic<int>* interrupt_ = nullptr;
+    std::string outDir_;
 };
 
 }  // namespace nandprog

@@ -54,15 +54,96 @@ std::string Hex(std::uint32_t v, int digits) {
     return m.str();
 }
 
-bool HasPageAddress(std::uint32_t op) { return op != AlgorithmTypes::IDCHECK; }
+// Where a failure report lies, in both numberings. Operations over the image (blank check,
+// program, verify, read) report the scheme's image block, which the block map places on each
+// socket; power-up, erase and power-down report device blocks.
+struct Where {
+    bool hasBlock = false;
+    std::int64_t image = -1;     // image block; -1 = none (a table or spare block)
+    std::int64_t physical = -1;  // device block; -1 = not known
+    std::uint32_t page = 0;
+};
 
-// Program, verify and read report logical blocks, which the scheme placed on each socket.
-std::int64_t PhysicalBlock(const SocketRecord& s, const host::FailReport& f) {
-    if (f.op != AlgorithmTypes::PROGRAM && f.op != AlgorithmTypes::VERIFY &&
-        f.op != AlgorithmTypes::READ)
-        return -1;
-    const std::uint32_t logical = f.address >> 12;
-    return logical < s.blockMap.size() ? s.blockMap[logical] : -1;
+Where Locate(const JobResult& r, const SocketRecord& s, const host::FailReport& f,
+             const std::string& during) {
+    Where w;
+    if (f.op == AlgorithmTypes::IDCHECK || f.op == AlgorithmTypes::BBSTYLE ||
+        f.op == AlgorithmTypes::OP_CLEARED)
+        return w;
+    w.hasBlock = true;
+    w.page = f.address & 0xFFFu;
+    const std::uint32_t block = f.address >> 12;
+    const bool imageOp = during == "BlankCheck" || during == "Program" || during == "Verify" ||
+                         during == "Read";
+    if (imageOp) {
+        w.image = block;
+        if (block < s.blockMap.size()) w.physical = s.blockMap[block];
+    } else {
+        w.physical = block;
+        for (std::size_t l = 0; l < s.blockMap.size(); ++l)
+            if (s.blockMap[l] == static_cast<std::int64_t>(block)) {
+                w.image = static_cast<std::int64_t>(l);
+                break;
+            }
+    }
+    (void)r;
+    return w;
+}
+
+std::string WhereText(const Where& w) {
+    std::ostringstream m;
+    m << "image block ";
+    if (w.image >= 0) m << w.image;
+    else m << "-";
+    m << ", physical block ";
+    if (w.physical >= 0) m << w.physical;
+    else m << "?";
+    m << ", page " << w.page;
+    return m.str();
+}
+
+// The ID byte a socket's device returns at an index: the device's own, or the job's wrong ID.
+int IdRead(const Job& job, const SocketRecord& s, std::uint32_t index) {
+    const DeviceSpec& d = job.device;
+    int v = -1;
+    if (index == 0) v = d.makerId;
+    else if (index == 1) v = d.dieIds.empty() ? d.deviceId : d.dieIds[0];
+    else if (index - 2 < d.extraIds.size()) v = d.extraIds[index - 2];
+    for (const auto& w : job.faults.wrongId)
+        if (w.at.socket == s.dut && w.index == index &&
+            (w.at.die == sim::kAny || w.at.die == 0))
+            v = w.value;
+    return v;
+}
+
+// What the reported value says, for the operator.
+std::string Meaning(const Job& job, const SocketRecord& s, const host::FailReport& f) {
+    std::ostringstream m;
+    const bool wp = (job.faults.writeProtect >> s.dut) & 1u;
+    switch (f.op) {
+        case AlgorithmTypes::IDCHECK: {
+            m << "ID byte " << f.address << " (" << (f.address == 0 ? "maker" : f.address == 1 ? "device" : "extra")
+              << "): expected " << Hex(f.value, 2);
+            const int read = IdRead(job, s, f.address);
+            if (read >= 0) m << ", read " << Hex(static_cast<std::uint32_t>(read), 2);
+            return m.str();
+        }
+        case AlgorithmTypes::BLANKCHECK: return "not erased";
+        case AlgorithmTypes::VERIFY:
+            return f.value == 0 ? "more bit errors than allowed"
+                                : "read back differs from the image (expected word " +
+                                      Hex(f.value, 4) + ")";
+        case AlgorithmTypes::BBSTYLE: return "bad-block table style not found";
+        default: break;
+    }
+    if ((f.mask & 0xF0u) != 0) return "time-out: the engine gave up waiting for ready";
+    if (f.value == 0) return "time-out: the device stayed busy";
+    if (f.op == AlgorithmTypes::PROGRAM || f.op == AlgorithmTypes::ERASE)
+        return wp ? "write-protected: the status shows the device protected"
+                  : "status fail: the device reported the " +
+                        std::string(f.op == AlgorithmTypes::ERASE ? "erase" : "program") +
+                        " failed";
+    return "";
 }
 
 const OpRecord* FirstError(const JobResult& r) {
@@ -85,6 +166,8 @@ std::string ThrownText(const Thrown& t) {
 std::string SocketResult(const JobResult& r, const SocketRecord& s) {
     if (s.failed) return "fail";
     if (r.exitCode() == 2) return "incomplete";
+    if (r.stopped) return "stopped";
+    if (!r.unplacedError.empty()) return "not programmed";
     return "pass";
 }
 
@@ -97,8 +180,13 @@ std::string During(const JobResult& r, std::size_t report) {
 json ReportJson(const Job& job, const JobResult& r) {
     json j;
     j["job"] = job.path;
-    j["image"] = {
-        {"file", job.imagePath}, {"bytes", job.imageBytes}, {"blocks", job.imageBlocks()}};
+    j["image"] = {{"file", job.imagePath},
+                  {"bytes", job.imageBytes},
+                  {"blocks", job.imageBlocks()},
+                  {"crc32", Hex(r.imageCrc, 8)},
+                  {"area_blocks", r.areaBlocks},
+                  {"scheme_blocks", r.schemeBlocks},
+                  {"left_out_blocks", r.leftOut}};
     const DeviceSpec& d = job.device;
     j["device"] = {{"name", d.name},
                    {"compiled_in", d.builtIn},
@@ -117,8 +205,14 @@ json ReportJson(const Job& job, const JobResult& r) {
     j["result"] = exit == 0 ? "pass" : exit == 1 ? "fail" : "error";
     j["exit_code"] = exit;
     j["modelled_time_us"] = r.totalUs;
+    j["stopped"] = r.stopped;
+    j["stop_reason"] = r.stopped ? json(r.stopReason) : json(nullptr);
+    j["unplaced_data"] = r.unplacedError.empty() ? json(nullptr) : json(r.unplacedError);
+    j["setting_warnings"] = r.settingWarnings;
 
-    if (!r.setupError.empty()) {
+    if (!r.settingsError.empty()) {
+        j["error"] = {{"operation", nullptr}, {"message", r.settingsError}};
+    } else if (!r.setupError.empty()) {
         j["error"] = {{"operation", nullptr}, {"message", r.setupError}};
     } else if (const OpRecord* e = FirstError(r)) {
         if (e->thrown)
@@ -167,6 +261,10 @@ json ReportJson(const Job& job, const JobResult& r) {
         sj["empty"] = s.empty;
         sj["bad_blocks"] = s.badBlocks;
         sj["block_map"] = s.blockMap;
+        sj["device_crc32"] = s.hasCrc ? json(Hex(s.deviceCrc, 8)) : json(nullptr);
+        sj["read_file"] = s.readFile.empty() ? json(nullptr) : json(s.readFile);
+        if (!s.readFile.empty()) sj["read_bytes"] = s.readBytes;
+        sj["reasons"] = s.reasons;
         json fails = json::array();
         for (std::size_t i : s.reports) {
             const host::FailReport& f = r.reports[i];
@@ -176,11 +274,17 @@ json ReportJson(const Job& job, const JobResult& r) {
             fj["during"] = During(r, i);
             fj["address"] = f.address;
             fj["address_hex"] = Hex(f.address, 8);
-            if (HasPageAddress(f.op)) {
-                fj["block"] = f.address >> 12;
-                fj["page"] = f.address & 0xFFFu;
-                const std::int64_t phys = PhysicalBlock(s, f);
-                if (phys >= 0) fj["physical_block"] = phys;
+            const Where w = Locate(r, s, f, fj["during"].get<std::string>());
+            if (w.hasBlock) {
+                fj["block"] = w.image >= 0 ? json(w.image) : json(nullptr);
+                fj["physical_block"] = w.physical >= 0 ? json(w.physical) : json(nullptr);
+                fj["page"] = w.page;
+            }
+            fj["meaning"] = Meaning(job, s, f);
+            if (f.op == AlgorithmTypes::IDCHECK) {
+                const int read = IdRead(job, s, f.address);
+                fj["id_expected"] = f.value;
+                fj["id_read"] = read >= 0 ? json(read) : json(nullptr);
             }
             fj["value"] = f.value;
             fj["value_hex"] = Hex(f.value, 4);
@@ -231,6 +335,7 @@ std::string BlockList(const std::vector<std::uint32_t>& blocks) {
 }  // namespace
 
 std::string JobErrorLine(const JobResult& r) {
+    if (!r.settingsError.empty()) return r.settingsError;
     if (!r.setupError.empty()) return r.setupError;
     if (const OpRecord* e = FirstError(r))
         return e->name + ": " + (e->thrown ? ThrownText(*e->thrown) : e->runError);
@@ -239,12 +344,6 @@ std::string JobErrorLine(const JobResult& r) {
 
 bool WriteOutputs(const Job& job, const JobResult& r, const std::string& dir,
                   std::vector<std::string>* written, std::string* error) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir)) {
-        *error = "cannot create the output folder '" + dir + "'" + (ec ? ": " + ec.message() : "");
-        return false;
-    }
     const fs::path base(dir);
     {
         std::ofstream out(base / "report.json", std::ios::trunc);
@@ -267,16 +366,18 @@ void PrintSummary(std::ostream& os, const Job& job, const JobResult& r) {
     os << "job " << job.path << ": device " << job.device.name << ", FPGA "
        << FpgaKindName(job.fpga);
     if (r.schemeKnown) os << ", scheme " << r.schemeId << " \"" << r.schemeName << "\"";
-    os << ", image " << job.imageBlocks() << " blocks\n";
+    os << ", image " << job.imageBlocks() << " blocks";
+    if (r.schemeBlocks != 0) os << " (the scheme places " << r.schemeBlocks << ")";
+    os << "\n";
     for (const OpRecord& op : r.ops) {
         os << "  " << std::left << std::setw(11) << op.name;
         if (!op.ran) {
             os << "not run\n";
             continue;
         }
-        const bool ended = op.thrown || !op.runError.empty();
+        const bool ended = (op.thrown && !op.deviceFault) || !op.runError.empty();
         os << std::setw(6) << (ended ? "ERROR" : op.passed ? "pass" : "FAIL");
-        if (ended)
+        if (ended || op.thrown)
             os << "            ";
         else
             os << " result " << std::setw(4) << op.result;
@@ -294,20 +395,25 @@ void PrintSummary(std::ostream& os, const Job& job, const JobResult& r) {
            << " bad blocks: " << BlockList(s.badBlocks);
         if (s.empty) os << " (no device)";
         os << "\n";
+        for (const std::string& why : s.reasons) os << "          " << why << "\n";
         for (std::size_t i : s.reports) {
             const host::FailReport& f = r.reports[i];
             os << "          " << DevOpName(f.op) << " failure";
             const std::string during = During(r, i);
             if (!during.empty() && during != DevOpName(f.op)) os << " in " << during;
-            if (HasPageAddress(f.op)) {
-                os << " at block " << (f.address >> 12);
-                const std::int64_t phys = PhysicalBlock(s, f);
-                if (phys >= 0) os << " (physical " << phys << ")";
-                os << " page " << (f.address & 0xFFFu);
-            }
+            const Where w = Locate(r, s, f, during);
+            if (w.hasBlock) os << " at " << WhereText(w);
+            const std::string meaning = Meaning(job, s, f);
+            if (!meaning.empty()) os << ": " << meaning;
             os << " (address " << Hex(f.address, 8) << ", value " << Hex(f.value, 4) << ")\n";
         }
     }
+    if (r.leftOut != 0)
+        os << "note: " << r.leftOut << " erased image block" << (r.leftOut == 1 ? "" : "s")
+           << " past the scheme's " << r.schemeBlocks << " left out\n";
+    if (!r.unplacedError.empty()) os << "FAIL: " << r.unplacedError << "\n";
+    if (r.stopped) os << "stopped: " << r.stopReason << "; powered down, report partial\n";
+    for (const std::string& w : r.settingWarnings) os << "warning: " << w << "\n";
     if (!r.hostErrors.empty())
         os << "warning: " << r.hostErrors.size()
            << " host-side error(s) (misuse of the host interface); see report.json\n";

@@ -8,12 +8,15 @@
 // some socket, 2 the job could not run (bad job file, missing image, thrown error).
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -31,7 +34,50 @@ namespace {
 
 constexpr int kExitCannotRun = 2;
 
-// One line per operation on a terminal, redrawn as blocks are done.
+// The first Ctrl-C asks the job to stop (the host answers the module's next stop check with
+// stop, then the job powers down and writes its report); the second ends at once.
+std::atomic<int> g_interrupts{0};
+
+extern "C" void OnInterrupt(int) {
+    if (g_interrupts.fetch_add(1) != 0) _exit(130);
+    static const char msg[] = "\nnandprog: stopping (Ctrl-C again to end at once)\n";
+    const ssize_t unused = ::write(STDERR_FILENO, msg, sizeof msg - 1);
+    (void)unused;
+}
+
+void CatchInterrupt() {
+    struct sigaction sa = {};
+    sa.sa_handler = &OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The output folder exists (or is made) and takes a file, before anything runs.
+bool CheckOutputDir(const std::string& dir, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir)) {
+        *error = "cannot create the output folder '" + dir + "'" + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    const fs::path probe = fs::path(dir) / ".nandprog-write-test";
+    {
+        std::ofstream f(probe, std::ios::trunc);
+        f << "x";
+        f.close();
+        if (!f) {
+            *error = "the output folder '" + dir + "' is not writable";
+            fs::remove(probe, ec);
+            return false;
+        }
+    }
+    fs::remove(probe, ec);
+    return true;
+}
+
+// One line per operation on a terminal, redrawn as blocks are done: per socket the blocks done
+// of the scheme's count, the elapsed time and the image data rate.
 class ProgressLine {
 public:
     ProgressLine(const Job& job, bool on) : job_(job), on_(on) {}
@@ -39,31 +85,37 @@ public:
     void update(const std::string& op, std::uint32_t done, std::uint32_t total, std::uint8_t failed,
                 bool end) {
         if (!on_) return;
+        const auto now = std::chrono::steady_clock::now();
         if (!op.empty() && op != op_) {
             op_ = op;
             total_ = total;
             drawn_ = false;
+            start_ = now;
         } else if (total != 0) {
             total_ = total;
         }
-        const auto now = std::chrono::steady_clock::now();
         if (!end && drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
         drawn_ = true;
         std::ostringstream line;
         line << "\r  " << std::left << std::setw(11) << op_;
+        const std::uint32_t shown = total_ != 0 ? std::min(end ? total_ : done, total_) : done;
         if (total_ != 0) {
-            const std::uint32_t shown = std::min(done, total_);
             for (const SocketSpec& s : job_.sockets) {
                 line << "  skt" << s.number << " ";
                 if (failed & (1u << s.dut()))
                     line << "failed";
                 else
-                    line << (end ? total_ : shown) << "/" << total_;
+                    line << shown << "/" << total_;
             }
-        } else if (!end) {
-            line << "  ...";
         }
+        const double secs = std::chrono::duration<double>(now - start_).count();
+        line << "  " << std::fixed << std::setprecision(1) << secs << " s";
+        if (total_ != 0 && secs > 0.05)
+            line << "  " << std::setprecision(1)
+                 << static_cast<double>(shown) * static_cast<double>(job_.device.blockBytes()) /
+                        secs / 1e6
+                 << " MB/s";
         line << (end ? "  done\033[K\n" : "\033[K");
         std::fputs(line.str().c_str(), stdout);
         std::fflush(stdout);
@@ -76,7 +128,7 @@ private:
     std::string op_;
     std::uint32_t total_ = 0;
     bool drawn_ = false;
-    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::time_point last_, start_;
 };
 
 bool ParseRange(const std::string& text, std::uint32_t blocks, std::uint32_t* first,
@@ -124,9 +176,16 @@ int RunJob(const std::string& jobPath, std::string outDir, bool dump, const std:
         return kExitCannotRun;
     }
     if (outDir.empty()) outDir = fs::path(jobPath).stem().string() + "-results";
+    if (!CheckOutputDir(outDir, &error)) {
+        std::cerr << "nandprog: " << error << "\n";
+        return kExitCannotRun;
+    }
 
     ProgressLine progress(job, !quiet && ::isatty(STDOUT_FILENO) == 1);
     JobRunner runner(job);
+    runner.setOutputDir(outDir);
+    runner.setInterrupt(&g_interrupts);
+    CatchInterrupt();
     runner.setProgress([&progress](const std::string& op, std::uint32_t done, std::uint32_t total,
                                    std::uint8_t failed,
                                    bool end) { progress.update(op, done, total, failed, end); });
@@ -155,6 +214,8 @@ int RunJob(const std::string& jobPath, std::string outDir, bool dump, const std:
         PrintSummary(std::cout, job, r);
         std::cout << "results in " << outDir << ":";
         for (const std::string& w : written) std::cout << " " << w;
+        for (const SocketRecord& s : r.sockets)
+            if (!s.readFile.empty()) std::cout << " " << s.readFile;
         std::cout << "\n";
     }
     return r.exitCode();

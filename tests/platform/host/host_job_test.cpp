@@ -1,6 +1,7 @@
 // Job-side answers of the simulated host: settings, parameters, the image window, the block
 // lists, supplies, the throw, and the image sources.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -189,7 +190,9 @@ TEST(HostImageSources, FileMemoryAndPatternAgree) {
     EXPECT_EQ(pat.bytes(13, 77), std::vector<std::uint8_t>(all.begin() + 13, all.begin() + 90));
     EXPECT_NE(host::Image::pattern(5000, 4).bytes(0, 64), pat.bytes(0, 64));
 
-    std::string path = ::testing::TempDir() + "host_image_test.bin";
+    // A name of this process's own: suites running side by side never share the file.
+    const std::string path = ::testing::TempDir() + "host_image_test." +
+                             std::to_string(static_cast<long>(::getpid())) + ".bin";
     {
         std::ofstream f(path, std::ios::binary);
         f.write(reinterpret_cast<const char*>(all.data()), static_cast<std::streamsize>(all.size()));
@@ -199,6 +202,13 @@ TEST(HostImageSources, FileMemoryAndPatternAgree) {
     EXPECT_EQ(file.size(), 5000u);
     EXPECT_EQ(file.bytes(4990, 100), mem.bytes(4990, 100));
     EXPECT_EQ(file.bytes(4990, 100).size(), 10u);
+    EXPECT_EQ(file.mapped(), nullptr);
+    // Mapped once: the same bytes through reads and in place.
+    host::Image mapped = host::Image::mapFile(path);
+    ASSERT_NE(mapped.mapped(), nullptr);
+    EXPECT_EQ(mapped.bytes(0, 5000), all);
+    EXPECT_EQ(std::vector<std::uint8_t>(mapped.mapped(), mapped.mapped() + 5000), all);
+    EXPECT_EQ(mapped.bytes(4990, 100).size(), 10u);
     std::remove(path.c_str());
     EXPECT_THROW(host::Image::fromFile(path), std::runtime_error);
 
