@@ -17,6 +17,9 @@ enum class TraceKind : std::uint8_t {
     RegRead,   // bus read (addr, width, value)
     RegWrite,  // bus write
     Note,      // model event with text (factory-bad block erased, fault fired, ...)
+    Wait,      // reads of a poll the model did not make one by one: the `group` records before
+               // it (the poll's last read with its cycles) stand repeated `count` more times,
+               // `stepNs` apart
 };
 
 struct TraceRecord {
@@ -28,6 +31,9 @@ struct TraceRecord {
     std::uint32_t addr = 0;
     std::uint32_t value = 0;
     std::string text;         // Note only
+    std::uint32_t count = 0;  // Wait only
+    std::uint32_t stepNs = 0;
+    std::uint32_t group = 0;
 };
 
 class Trace {
@@ -50,18 +56,34 @@ public:
     void cycle(std::uint64_t ns, TraceKind k, int socket, int die, std::uint32_t value);
     void bus(std::uint64_t ns, bool write, std::uint32_t addr, unsigned width, std::uint32_t value);
     void note(std::uint64_t ns, int socket, int die, std::string text);
+    // The last `group` records pushed (one read of a poll) repeated `count` times, `stepNs` apart,
+    // starting `stepNs` after them. Nothing is kept when group or count is 0.
+    void wait(std::uint32_t group, std::uint32_t count, std::uint32_t stepNs);
+    // Records pushed since the trace was built (clear() and the limit do not lower it).
+    std::uint64_t pushed() const { return pushed_; }
 
     const std::vector<TraceRecord>& records() const { return recs_; }
+    // The records of one DUT, each wait replaced by the reads it stands for.
     std::vector<TraceRecord> forSocket(int socket) const;
     std::vector<std::string> notes() const;
     void clear() { recs_.clear(); }
     static std::string format(const TraceRecord& r);
+
+    // Every wait replaced by the records it stands for: the sequence a poll made of single reads
+    // would have left.
+    static std::vector<TraceRecord> expand(const std::vector<TraceRecord>& recs);
+    // One line per record of expand(recs), except that a run of a repeated group of records (up
+    // to 64, same kinds, sockets, dies, addresses and widths, the same times within the group,
+    // one step apart) is one line: the group once, the repeat count and step, and the values, or
+    // a hash of them where they vary. A poll and a wait of the same reads give the same lines.
+    static std::vector<std::string> formatSequence(const std::vector<TraceRecord>& recs);
 
 private:
     void push(TraceRecord r);
     bool cycles_ = false;
     bool bus_ = false;
     std::size_t limit_ = 1u << 20;
+    std::uint64_t pushed_ = 0;
     BusHook busHook_;
     std::vector<TraceRecord> recs_;
 };

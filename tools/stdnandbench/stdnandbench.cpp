@@ -1,10 +1,15 @@
 // Program and verify of the whole image of the module's own device on four sockets, through the
 // register path, the state-machine engine and Hyper-Feed. The benchmark time is the host's cost;
 // the counters give the modelled time of each operation against the device's own minimum (page
-// transfer plus busy time of every page, the four sockets working in parallel).
+// transfer plus busy time of every page, the four sockets working in parallel), the host time
+// of the two operations with the flash data they moved per host second (bytes programmed plus
+// bytes verified, summed over the sockets), and the process's peak memory next to the data one
+// socket holds.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -85,22 +90,26 @@ public:
         return run(0, [this] { alg_->Initialize(); return 0; }) >= 0.0 &&
                run(0, [this] { alg_->PowerUp(); return 0; }) >= 0.0;
     }
-    // Program (verify = false) or verify of the whole image, window by window.
-    double whole(bool verify) {
+    // Program (verify = false) or verify of the whole image, window by window; hostS gains the
+    // host seconds of the operations (not of filling the windows).
+    double whole(bool verify, double& hostS) {
         AlgImagePaging* pg = static_cast<FlashAlg64*>(static_cast<FlashAlg*>(alg_));
         double us = 0;
         std::vector<std::uint8_t> buf;
         for (std::uint32_t b = 0; b < cfg_.device.blocks; b += kWindowBlocks) {
             const std::uint32_t n = std::min(kWindowBlocks, cfg_.device.blocks - b);
             ImagePageInfo ipi = window(b, n, buf);
+            const auto h0 = std::chrono::steady_clock::now();
             const double t = run(verify ? 10u : 3u, [&] {
                 return verify ? pg->Verify(ipi) : pg->Program(ipi);
             });
+            hostS += std::chrono::duration<double>(std::chrono::steady_clock::now() - h0).count();
             if (t < 0.0) return t;
             us += t;
         }
         return us;
     }
+    unsigned sockets() const { return static_cast<unsigned>(__builtin_popcount(cfg_.present & 0x0Fu)); }
 
 private:
     ImagePageInfo window(std::uint32_t start, std::uint32_t blocks, std::vector<std::uint8_t>& buf) {
@@ -136,7 +145,7 @@ void BM_ProgramAndVerify(benchmark::State& state) {
     const BenchPath& path = kPaths[state.range(0)];
     state.SetLabel(path.name);
     double progUs = 0, verUs = 0, progMinUs = 0, readMinUs = 0, bytes = 0;
-    double progFloorUs = 0, readFloorUs = 0;
+    double progFloorUs = 0, readFloorUs = 0, hostS = 0, flash = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Rig rig(path);
@@ -158,9 +167,11 @@ void BM_ProgramAndVerify(benchmark::State& state) {
         readFloorUs = pages * (d.timing.tR_us +
                                d.pageWords() * std::max<double>(d.timing.tRC_ns, 2 * accessNs) /
                                    1000.0);
+        flash = 2.0 * bytes * rig.sockets();
+        hostS = 0;
         state.ResumeTiming();
-        progUs = rig.whole(false);
-        verUs = progUs < 0.0 ? -1.0 : rig.whole(true);
+        progUs = rig.whole(false, hostS);
+        verUs = progUs < 0.0 ? -1.0 : rig.whole(true, hostS);
         state.PauseTiming();
         const bool bad = progUs < 0.0 || verUs < 0.0 || rig.failed();
         state.ResumeTiming();
@@ -176,6 +187,12 @@ void BM_ProgramAndVerify(benchmark::State& state) {
     state.counters["verify_s"] = verUs / 1e6;
     state.counters["verify_min_s"] = readMinUs / 1e6;
     state.counters["verify_over_min_pct"] = 100.0 * (verUs - readMinUs) / readMinUs;
+    state.counters["host_s"] = hostS;
+    state.counters["flash_GB_per_host_s"] = flash / hostS / 1e9;
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    state.counters["socket_data_MB"] = bytes / (1024.0 * 1024.0);
     if (state.range(0) == 0) {
         state.counters["program_over_access_floor_pct"] =
             100.0 * (progUs - progFloorUs) / progFloorUs;
