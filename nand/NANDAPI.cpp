@@ -428,22 +428,27 @@ void NANDHardwareAPI::SetDataPins(unsigned short value, bool drive) {
 // ---------------------------------------------------------------------------------------------
 // Compare
 
-std::uint16_t NANDHardwareAPI::DataCompareBuff8(unsigned char* data, unsigned long len) {
+namespace {
+// Every word written to CMPDATA and the gang port read after it; the OR of the masks.
+template <class T>
+std::uint16_t compareAll(const T* data, unsigned long count, plat::Reg16 compareData,
+                         plat::Reg16 gangPort) {
     std::uint16_t mask = 0;
-    for (unsigned long i = 0; i < len; ++i) {
-        m_pCompareData.set(data[i]);
-        mask |= m_pGangPort.get();
+    for (unsigned long i = 0; i < count;) {
+        std::uint16_t m = 0;
+        i += plat::compareRun(compareData.addr(), gangPort.addr(), data + i, count - i, &m);
+        mask |= m;
     }
     return mask;
 }
+}  // namespace
+
+std::uint16_t NANDHardwareAPI::DataCompareBuff8(unsigned char* data, unsigned long len) {
+    return compareAll(data, len, m_pCompareData, m_pGangPort);
+}
 
 std::uint16_t NANDHardwareAPI::DataCompareBuff16(unsigned short* data, unsigned long count) {
-    std::uint16_t mask = 0;
-    for (unsigned long i = 0; i < count; ++i) {
-        m_pCompareData.set(data[i]);
-        mask |= m_pGangPort.get();
-    }
-    return mask;
+    return compareAll(data, count, m_pCompareData, m_pGangPort);
 }
 
 namespace {
@@ -457,10 +462,12 @@ std::uint16_t compareCounting(const T* data, unsigned long count, int allowed,
     // An allowance is unsigned everywhere in the module: -1 means no limit.
     const std::uint32_t limit = static_cast<std::uint32_t>(allowed);
     std::uint32_t counts[4] = {0, 0, 0, 0};
-    for (unsigned long i = 0; i < count; ++i) {
+    for (unsigned long next = 0; next < count;) {
+        std::uint16_t mismatch = 0;
+        next += plat::compareRun(compareData.addr(), gangPort.addr(), data + next, count - next,
+                                 &mismatch);
+        const unsigned long i = next - 1;
         const std::uint16_t expected = data[i];
-        compareData.set(expected);
-        const std::uint16_t mismatch = gangPort.get();
         if ((mismatch & 0x0F) == 0) continue;
         for (int n = 0; n < 4; ++n) {
             if ((mismatch & (1u << n)) == 0 || counts[n] > limit) continue;
@@ -489,6 +496,26 @@ std::uint16_t NANDHardwareAPI::DataCompareBuff16(unsigned short* data, unsigned 
                                                  int allowed, unsigned long records[4]) {
     return compareCounting(data, count, allowed, records, 0xFFFF, m_pCompareData, m_pGangPort,
                            m_pDutData);
+}
+
+std::uint16_t NANDHardwareAPI::GangPoll(int polls, int pause, bool reissueStatus) {
+    if (polls <= 0) return 0;
+    if (!reissueStatus) {
+        const std::uint16_t m = plat::pollUntil<std::uint16_t>(
+            m_pGangPort.addr(), 0xFFFF, 0, static_cast<unsigned long>(polls), pause);
+        if (m != 0) plat::spin(pause);
+        return m;
+    }
+    std::uint16_t m = 0;
+    for (int i = 0; i < polls; ++i) {
+        m = m_pGangPort.get();
+        if (m == 0) break;
+        SetCLE(true);
+        m_pGangPort.set(0x70);
+        SetCLE(false);
+        plat::spin(pause);
+    }
+    return m;
 }
 
 std::uint32_t NANDHardwareAPI::GetBitErrStatus(unsigned char counts[][4], unsigned short mainBytes,

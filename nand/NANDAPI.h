@@ -148,6 +148,10 @@ public:
                                    unsigned long records[4]);
     std::uint16_t DataCompareBuff16(unsigned short* data, unsigned long count, int allowed,
                                     unsigned long records[4]);
+    // The status poll of the register path: the gang port read until no DUT differs, at most
+    // `polls` times, every read that still differs followed by `pause` spin turns (and by
+    // command 70h again when reissueStatus). The last mask; 0 when polls <= 0.
+    std::uint16_t GangPoll(int polls, int pause, bool reissueStatus);
     // Engine bit-error result register; on record FPGAs with a per-sector allowance also adds
     // the recorded errors into counts[sector][dut].
     std::uint32_t GetBitErrStatus(unsigned char counts[][4], unsigned short mainBytes,

@@ -194,12 +194,11 @@ int NANDHardwareAPI::SM_DataCompareBuff8(unsigned long len, bool second, bool mo
 // Waits for the engine's status byte to read 0. On a time-out: 0xFF when the engine itself is
 // still busy, the DUT time-out mask in both halves when DUTs timed out.
 unsigned char NANDHardwareAPI::WaitEngineResult(unsigned long polls, const char* name) {
-    plat::Reg32 cmd = PageReg(SM_CMD);
-    std::uint32_t status = 0;
-    for (unsigned long i = 0; i < polls; ++i) {
-        status = cmd.get() & SM_STATUS;
-        if (status == 0) return 0;
-    }
+    unsigned long reads = 0;
+    const std::uint32_t status =
+        plat::pollUntil<std::uint32_t>(PageReg(SM_CMD).addr(), SM_STATUS, 0, polls, 0, &reads) &
+        SM_STATUS;
+    if (reads != 0 && status == 0) return 0;
     unsigned char result = 0xFF;
     if (status & SM_BUSY) {
         dbgprintf("%s: SM timeout\n", name);
@@ -267,12 +266,8 @@ void NANDHardwareAPI::SD_MassStorageLoad(bool buffer) {
 }
 
 void NANDHardwareAPI::SD_MassStorageWaitDone() {
-    const plat::Reg32 ctrl(HF_MS_CTRL);
-    std::uint32_t v = ctrl.get();
-    for (unsigned long i = 1; (v & HF_LOAD_RUNNING) != 0; ++i) {
-        if (i >= 750001) ExceptionThrow(EXC_GENERAL, __LINE__, kFile, nullptr);
-        v = ctrl.get();
-    }
+    const std::uint32_t v = plat::pollUntil<std::uint32_t>(HF_MS_CTRL, HF_LOAD_RUNNING, 0, 750001);
+    if (v & HF_LOAD_RUNNING) ExceptionThrow(EXC_GENERAL, __LINE__, kFile, nullptr);
     if (v & HF_LOAD_ERROR_1) ExceptionThrow(EXC_GENERAL, __LINE__, kFile, nullptr);
     if (v & HF_LOAD_ERROR_2) ExceptionThrow(EXC_GENERAL, __LINE__, kFile, nullptr);
     if (v & HF_LOAD_ERROR_3) ExceptionThrow(EXC_GENERAL, __LINE__, kFile, nullptr);

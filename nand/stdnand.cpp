@@ -903,13 +903,9 @@ int StdNand::BusyWait(int count, DEV_OP_E op, std::uint32_t addr, bool report) {
     CmpData().set(m_ReadyBit);
     CmpMask().set(static_cast<std::uint16_t>(~m_ReadyBit));
     CommandCycle(0x70);
-    std::uint16_t busy = 0;
-    for (int i = 0; i < count; ++i) {
-        busy = GangRead();
-        if (busy == 0) return 0;
-        if (m_pDevParms->layout_flags & (1u << 1)) CommandCycle(0x70);
-        plat::spin(10);
-    }
+    const std::uint16_t busy =
+        m_pNandHw->GangPoll(count, 10, (m_pDevParms->layout_flags & (1u << 1)) != 0);
+    if (busy == 0) return 0;
     if (report && MisCompare(op, static_cast<std::uint8_t>(busy), addr, 0) == 0) return 1;
     return 0;
 }

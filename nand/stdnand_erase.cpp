@@ -107,9 +107,10 @@ int StdNand::EraseBlock(std::uint32_t logBlk, std::uint32_t* dieBlk, std::uint32
     CmpData().set(expected);
     CmpMask().set(static_cast<std::uint16_t>(~(m_ReadyBit | 0x81)));
     std::uint16_t m = GangRead();
-    for (std::uint32_t i = 1; m != 0 && i < m_pDevParms->erase_timeout; ++i) {
+    if (m != 0 && m_pDevParms->erase_timeout > 1) {
         plat::spin(100);
-        m = GangRead();
+        m = plat::pollUntil<std::uint16_t>(Gang().addr(), 0xFFFF, 0,
+                                           m_pDevParms->erase_timeout - 1u, 100);
     }
     if (m != 0) {
         dbgprintf(

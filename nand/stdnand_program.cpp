@@ -326,14 +326,8 @@ int StdNand::GetProgResult(std::uint32_t block, std::uint32_t*, std::uint32_t pa
 // differing (0 = every active socket shows the expected status).
 std::uint8_t StdNand::StatusPoll() {
     CommandCycle(0x70);
-    const int polls = static_cast<int>(m_pDevParms->prog_timeout);
-    std::uint16_t m = 0;
-    for (int i = 0; i < polls; ++i) {
-        m = GangRead();
-        if (m == 0) break;
-        if (m_pDevParms->layout_flags & (1u << 1)) CommandCycle(0x70);
-        plat::spin(10);
-    }
+    const std::uint16_t m = m_pNandHw->GangPoll(static_cast<int>(m_pDevParms->prog_timeout), 10,
+                                                (m_pDevParms->layout_flags & (1u << 1)) != 0);
     return static_cast<std::uint8_t>(m & 0xFF);
 }
 

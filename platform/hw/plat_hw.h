@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace plat {
 
@@ -24,6 +25,33 @@ struct BusPort {
     virtual void irq(bool masked) = 0;
     // Told by the OS stand-in about every OS call, so calls made with interrupts masked show.
     virtual void osCall(const char* what) { (void)what; }
+    // pollUntil and compareRun below. A model may skip accesses whose outcome it knows, as long
+    // as values, counts, times and register state come out as the word loop leaves them.
+    virtual std::uint32_t poll(addr_t a, unsigned bytes, std::uint32_t mask, std::uint32_t want,
+                               unsigned long maxReads, unsigned long* reads) {
+        std::uint32_t v = 0;
+        unsigned long n = 0;
+        while (n < maxReads) {
+            v = read(a, bytes);
+            ++n;
+            if ((v & mask) == want) break;
+        }
+        *reads = n;
+        return v;
+    }
+    virtual std::size_t compareRun(addr_t cmp, addr_t port, const void* words, unsigned wordBytes,
+                                   std::size_t n, std::uint16_t* mask) {
+        const std::uint8_t* w = static_cast<const std::uint8_t*>(words);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint16_t v = w[i];
+            if (wordBytes == 2) std::memcpy(&v, w + 2 * i, 2);
+            write(cmp, 2, v);
+            *mask = static_cast<std::uint16_t>(read(port, 2));
+            if (*mask != 0) return i + 1;
+        }
+        *mask = 0;
+        return n;
+    }
 
 protected:
     ~BusPort() = default;
@@ -108,8 +136,6 @@ inline std::uint32_t spr(unsigned n) {
 #endif
 }
 
-// Data-cache flush of [a, a + len) in lines of `line` bytes (PVR tells the line size). The
-// simulation has no cache: nothing to do.
 // A counted empty loop: the module's busy pauses. The counter is volatile so the compiler keeps
 // every turn on the target; the simulation charges no time for it.
 inline void spin(int turns) {
@@ -117,6 +143,56 @@ inline void spin(int turns) {
     }
 }
 
+// A busy poll: reads the register at `a` until (value & mask) == want, at most maxReads times,
+// with `pause` turns of spin() between two reads (none after the last). Returns the last value
+// read (0 when maxReads is 0); *reads, when given, the reads made. On the target that is the
+// loop of volatile reads itself; the simulation may skip reads that must return the busy value
+// again, charging their time and counting them, so counts and time-outs keep their meaning.
+template <class T>
+inline T pollUntil(addr_t a, T mask, T want, unsigned long maxReads, int pause = 0,
+                   unsigned long* reads = nullptr) {
+    unsigned long n = 0;
+#if defined(PLAT_TARGET)
+    T v = 0;
+    while (n < maxReads) {
+        if (n != 0 && pause > 0) spin(pause);
+        v = *reinterpret_cast<volatile T*>(a);
+        ++n;
+        if (static_cast<T>(v & mask) == want) break;
+    }
+#else
+    (void)pause;  // the pauses take no modelled time
+    const T v = maxReads == 0 ? T{0}
+                              : static_cast<T>(busOrDie(a).poll(a, sizeof(T), mask, want, maxReads, &n));
+#endif
+    if (reads != nullptr) *reads = n;
+    return v;
+}
+
+// The register-path compare: for each of n words (T = 8-bit bytes, sent zero-extended, or 16-bit
+// words) writes it to the compare-data register `cmp` and reads the mismatch mask from `port`,
+// stopping after the first read that is not 0. Returns the words compared; *mask = the mask of
+// the last read (0 when every word compared equal or n is 0).
+template <class T>
+inline std::size_t compareRun(addr_t cmp, addr_t port, const T* words, std::size_t n,
+                              std::uint16_t* mask) {
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2, "bus words are 8 or 16 bits");
+    *mask = 0;
+#if defined(PLAT_TARGET)
+    for (std::size_t i = 0; i < n; ++i) {
+        *reinterpret_cast<volatile std::uint16_t*>(cmp) = words[i];
+        *mask = *reinterpret_cast<volatile std::uint16_t*>(port);
+        if (*mask != 0) return i + 1;
+    }
+    return n;
+#else
+    if (n == 0) return 0;
+    return busOrDie(port).compareRun(cmp, port, words, sizeof(T), n, mask);
+#endif
+}
+
+// Data-cache flush of [a, a + len) in lines of `line` bytes (PVR tells the line size). The
+// simulation has no cache: nothing to do.
 inline void dcacheFlush(addr_t a, std::uint32_t len, unsigned line) {
 #if defined(PLAT_TARGET)
     if (line == 0) return;

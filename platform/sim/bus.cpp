@@ -1,5 +1,6 @@
 #include "platform/sim/bus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -144,6 +145,61 @@ void Bus::writePort16(plat::addr_t port, const std::uint16_t* v, std::size_t n) 
         return;
     }
     for (std::size_t i = 0; i < n; ++i) write(port, 2, v[i]);
+}
+
+std::uint32_t Bus::poll(plat::addr_t a, unsigned bytes, std::uint32_t mask, std::uint32_t want,
+                        unsigned long maxReads, unsigned long* reads) {
+    const std::uint32_t a32 = static_cast<std::uint32_t>(a);
+    std::uint32_t v = 0;
+    unsigned long n = 0;
+    while (n < maxReads) {
+        const std::uint64_t before = trace_.pushed();
+        v = read(a, bytes);
+        ++n;
+        if ((v & mask) == want || n == maxReads) break;
+        // A bus hook sees every access; the watchdog's read is made for real.
+        if (static_cast<plat::addr_t>(a32) != a || trace_.hooked() || wdCount_ + 1 >= timing_.watchdogReads) continue;
+        std::uint64_t cost = 0;
+        std::uint64_t k = fpga_.sameReads(a32, bytes, clock_.ns(), &cost);
+        k = std::min<std::uint64_t>({k, maxReads - n, timing_.watchdogReads - 1 - wdCount_});
+        if (k == 0) continue;
+        accesses_ += k;
+        wdCount_ += k;
+        n += static_cast<unsigned long>(k);
+        clock_.advanceNs(k * cost);
+        trace_.wait(static_cast<std::uint32_t>(trace_.pushed() - before), static_cast<std::uint32_t>(k),
+                    static_cast<std::uint32_t>(cost));
+    }
+    *reads = n;
+    return v;
+}
+
+std::size_t Bus::compareRun(plat::addr_t cmp, plat::addr_t port, const void* words, unsigned wordBytes,
+                            std::size_t n, std::uint16_t* mask) {
+    const bool fast = cmp == addr::kCmpData && port == addr::kGangPort && timing_.watchdogReads > 1;
+    const std::uint8_t* w = static_cast<const std::uint8_t*>(words);
+    std::size_t done = 0;
+    while (done < n) {
+        std::uint64_t ns = 0;
+        const std::size_t k = fast && !trace_.busOn() ? fpga_.compareRun(w + done * wordBytes, wordBytes, n - done, mask, &ns) : 0;
+        if (k != 0) {
+            accesses_ += 2 * k;
+            clock_.advanceNs(ns);
+            // As the word loop leaves the watchdog: each write restarts the count, a read of the
+            // value the read before it gave counts one.
+            const bool repeat = k >= 2 ? *mask == 0 : (wdAddr_ == addr::kGangPort && wdValue_ == *mask);
+            wdAddr_ = addr::kGangPort;
+            wdValue_ = *mask;
+            wdCount_ = repeat ? 1 : 0;
+            done += k;
+        } else {
+            // A word the page registers cannot answer (the first after a resume, a traced one).
+            plat::BusPort::compareRun(cmp, port, w + done * wordBytes, wordBytes, 1, mask);
+            ++done;
+        }
+        if (*mask != 0) return done;
+    }
+    return done;
 }
 
 std::uint32_t Bus::spr(unsigned n) {

@@ -26,6 +26,13 @@ public:
     void writePort16(plat::addr_t port, const std::uint16_t* v, std::size_t n) override;
     std::uint32_t spr(unsigned n) override;
     void irq(bool masked) override;
+    // A poll reads for real until the model knows the reads that follow return the same value;
+    // those are charged and counted at once (a trace wait stands for them). The register-path
+    // compare runs over the dies' page registers while nothing is traced.
+    std::uint32_t poll(plat::addr_t a, unsigned bytes, std::uint32_t mask, std::uint32_t want,
+                       unsigned long maxReads, unsigned long* reads) override;
+    std::size_t compareRun(plat::addr_t cmp, plat::addr_t port, const void* words, unsigned wordBytes,
+                           std::size_t n, std::uint16_t* mask) override;
 
     int irqDepth() const { return irqDepth_; }
     // The OS stand-in calls this (plat::osCall) on every OS call: one with interrupts masked is an error.

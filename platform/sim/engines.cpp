@@ -68,10 +68,14 @@ void Fpga::smStart(unsigned kind) {
     if (cfg_.isHyperFeed()) {
         const std::uint32_t start = (smRamStart_ * wb) % kRing;
         std::uint32_t o = start;
-        for (std::size_t i = 0; i < len; ++i) {
-            if (wb == 1) smWords_[i] = pageRam_[o];
-            else std::memcpy(&smWords_[i], &pageRam_[o], 2);
-            o += wb;
+        for (std::size_t i = 0; i < len;) {  // up to the end of the ring, then on from its start
+            const std::size_t run = std::min<std::size_t>(len - i, (kRing - o) / wb);
+            if (wb == 1)
+                for (std::size_t k = 0; k < run; ++k) smWords_[i + k] = pageRam_[o + k];
+            else
+                std::memcpy(&smWords_[i], &pageRam_[o], 2 * run);
+            i += run;
+            o += static_cast<std::uint32_t>(run * wb);
             if (o >= kRing) o -= kRing;
         }
         smRamLo_ = start;
@@ -118,7 +122,7 @@ void Fpga::smStart(unsigned kind) {
     std::uint8_t timeouts = 0, differ = 0;
     std::uint32_t counts[4] = {};
     const bool records = cfg_.hasRecords() && !program;
-    if (records) smErrs_.assign(len, 0);
+    bool errs = false;  // smErrs_ holds this operation's counts (from its first difference on)
     smOut_.resize(len);
 
     for (unsigned s = 0; s < 4; ++s) {
@@ -158,7 +162,14 @@ void Fpga::smStart(unsigned kind) {
                 die.dataOutBurstAt(smOut_.data(), len, t);
                 die.endOutput();
                 t += len * cyc;
-                for (std::size_t i = 0; i < len; ++i) {
+                // Equal pages first: the word walk only when some word differs.
+                std::uint32_t any = 0;
+                for (std::size_t i = 0; i < len; ++i) any |= static_cast<std::uint32_t>(smOut_[i] ^ smWords_[i]);
+                if (records && (any & cmpMask) != 0 && !errs) {
+                    smErrs_.assign(len, 0);
+                    errs = true;
+                }
+                for (std::size_t i = 0; (any & cmpMask) != 0 && i < len; ++i) {
                     const std::uint32_t x = (smOut_[i] ^ smWords_[i]) & cmpMask;
                     if (!x) continue;
                     const unsigned b = bitsSet(x);
@@ -186,7 +197,7 @@ void Fpga::smStart(unsigned kind) {
     }
     if (records) {
         unsigned n = 0;
-        for (std::size_t i = 0; i < len && n < 255; ++i)
+        for (std::size_t i = 0; errs && i < len && n < 255; ++i)
             if (smErrs_[i]) {
                 const std::uint32_t rec = (static_cast<std::uint32_t>(i) << 16) | (smErrs_[i] & 0xFFFFu);
                 std::memcpy(&records_[4u * n++], &rec, 4);
@@ -236,7 +247,7 @@ void Fpga::hfLoad(unsigned units) {
             }
         }
     }
-    for (std::size_t i = 0; i < bytes; ++i) {
+    for (std::size_t i = 0; i < bytes;) {  // up to the end of the ring, then from its start
         if (dst >= kRing) {
             if (!wrap) {
                 hfErr_ |= 1u << 11;
@@ -244,7 +255,10 @@ void Fpga::hfLoad(unsigned units) {
             }
             dst -= kRing;
         }
-        pageRam_[dst++] = data[i];
+        const std::size_t run = std::min<std::size_t>(bytes - i, kRing - dst);
+        std::memcpy(&pageRam_[dst], &data[i], run);
+        i += run;
+        dst += static_cast<std::uint32_t>(run);
     }
     if (wrap && dst >= kRing) dst -= kRing;
     hfMsAddr_ = dst * 2u;

@@ -308,6 +308,105 @@ std::uint16_t Fpga::gangRead() {
     return result;
 }
 
+std::uint64_t Fpga::sameReads(std::uint32_t a, unsigned bytes, std::uint64_t now, std::uint64_t* costNs) {
+    constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    const std::uint64_t access = env_.timing->accessNs;
+    std::uint64_t until = kNever;
+    if (a == addr::kGangPort && bytes == 2) {
+        if (rxDirty_) return 0;
+        const Rx& r = *rx_;
+        if (!r.active || r.dead || smRunning_ || dev_.randomHighByte || cycleKind() == 3) return 0;
+        const std::uint64_t cost = r.recv ? std::max<std::uint64_t>(env_.timing->pollNs, cycleNs_) : access;
+        if (cost < access) return 0;
+        // The read that just ended saw the dies at now - cost + access; a die busy then shows the
+        // same status until its busy time ends.
+        const std::uint64_t seen = now + access - cost;
+        for (unsigned i = 0; i < r.flatN; ++i) {
+            const NandDie& d = *r.flat[i];
+            if (!d.showsStatus()) return 0;
+            if (!d.busyForever() && d.busyUntilNs() > seen) until = std::min(until, d.busyUntilNs());
+        }
+        *costNs = cost;
+    } else if (a == addr::kSmCmd && bytes == 4 && hasEngine_) {
+        *costNs = access;
+        if (smRunning_ && !faults_.engineNeverIdle && smEndNs_ > now) until = smEndNs_;
+    } else if (a == addr::kHfMsCtrl && bytes == 4 && hasEngine_) {
+        *costNs = access;
+        if (!faults_.hfLoadStuck && hfBusyUntil_ > now) until = hfBusyUntil_;
+    } else {
+        return 0;
+    }
+    if (until == kNever) return kNever;
+    // The next reads see the state at now + access, now + cost + access, ...
+    if (until <= now + access) return 0;
+    return (until - now - access + *costNs - 1) / *costNs;
+}
+
+namespace {
+// Bus words (unit 1 or 2 bytes) from the start up to the first whose bits under `mask` differ.
+std::size_t firstDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t words, unsigned unit,
+                      std::uint16_t mask) {
+    const std::uint64_t m64 = unit == 1 ? 0x0101010101010101ull * (mask & 0xFFu) : 0x0001000100010001ull * mask;
+    const std::size_t bytes = words * unit;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if ((x ^ y) & m64) break;
+    }
+    for (; i < bytes; i += unit) {
+        std::uint16_t x = a[i], y = b[i];
+        if (unit == 2) {
+            std::memcpy(&x, a + i, 2);
+            std::memcpy(&y, b + i, 2);
+        }
+        if ((x ^ y) & mask) return i / unit;
+    }
+    return words;
+}
+}  // namespace
+
+std::size_t Fpga::compareRun(const void* words, unsigned wordBytes, std::size_t n, std::uint16_t* mask,
+                             std::uint64_t* ns) {
+    if (rxDirty_) refreshRx();
+    const Rx& r = *rx_;
+    const unsigned unit = dev_.dataWidth / 8u;
+    const std::uint16_t m = static_cast<std::uint16_t>(~cmpMask_);
+    // Taken: gang data reads of one die per active DUT against CMPDATA, an 8-bit device's high
+    // byte outside the compare.
+    if (!r.simple || !r.flatN || smRunning_ || dev_.randomHighByte || cycleKind() != 0 || (regs_[26] & 0x8u) ||
+        wordBytes != unit || (unit == 1 && ((dev_.highByte << 8) & m) != 0))
+        return 0;
+    const std::uint8_t* src = static_cast<const std::uint8_t*>(words);
+    const std::uint8_t* reg[4] = {};
+    for (unsigned i = 0; i < r.flatN; ++i) {
+        std::size_t room = 0;
+        reg[i] = r.flat[i]->arrayRun(&room);
+        if (!reg[i]) return 0;
+        n = std::min(n, room);
+    }
+    std::size_t stop = n;
+    for (unsigned i = 0; i < r.flatN; ++i) stop = std::min(stop, firstDiff(reg[i], src, stop, unit, m));
+    const std::size_t k = stop < n ? stop + 1 : n;
+    std::uint16_t expect = src[k - 1];
+    if (unit == 2) std::memcpy(&expect, src + 2 * (k - 1), 2);
+    std::uint16_t result = 0;
+    for (unsigned i = 0; i < r.flatN; ++i) {
+        std::uint16_t w = reg[i][k - 1];
+        if (unit == 2) std::memcpy(&w, reg[i] + 2 * (k - 1), 2);
+        else w = static_cast<std::uint16_t>(w | (dev_.highByte << 8));
+        regs_[13 + r.flatDut[i]] = w;
+        if ((w ^ expect) & m) result = static_cast<std::uint16_t>(result | (1u << r.flatDut[i]));
+        r.flat[i]->skipOutput(k);
+    }
+    cmpData_ = expect;
+    *mask = result;
+    // Per word: the CMPDATA write, then the gang read with its data-out cycle.
+    *ns = k * (std::uint64_t{env_.timing->accessNs} + cycleNs_);
+    return k;
+}
+
 std::uint16_t Fpga::singleRead() {
     if (!(regs_[5] & 0x0200u)) {
         violate(static_cast<int>(Rule::SinglePortGang), addr::kSinglePort, "single-port read in gang mode");

@@ -99,6 +99,16 @@ public:
     void gangWrite(std::uint16_t v);
     std::uint16_t gangRead();
     void setCmpData(std::uint16_t v) { cmpData_ = v; }
+    // Reads of `a` from time `now` on, each costing *costNs, that must return what the read that
+    // just ended returned, with no other effect (0 = none known; ~0 = every one): the status of
+    // busy dies on the gang port, the engine's SM_CMD, HF_MS_CTRL during a load.
+    std::uint64_t sameReads(std::uint32_t a, unsigned bytes, std::uint64_t now, std::uint64_t* costNs);
+    // The register-path compare of up to n words (wordBytes 1 or 2) against the dies' page
+    // registers, as CMPDATA writes and gang reads would make it: the words done (after the first
+    // mismatch, or all), *mask the last mismatch mask, *ns their time; 0 when the case is not one
+    // it takes (the caller makes the accesses).
+    std::size_t compareRun(const void* words, unsigned wordBytes, std::size_t n, std::uint16_t* mask,
+                           std::uint64_t* ns);
     // SM_CMD as a poll reads it (engine FPGAs, no stuck-bit faults): the engine's busy loop.
     bool fastSmCmd() const { return hasEngine_ && faults_.regStuck.empty(); }
     std::uint32_t readSmCmd() {

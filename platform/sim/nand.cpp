@@ -1,6 +1,7 @@
 // NAND die model: command / address / data state machine over a sparse cell array.
 #include "platform/sim/nand.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -53,16 +54,19 @@ std::vector<std::uint32_t> DeviceConfig::markPages() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Page pool: each page is preceded by a header holding its reference count.
+// Page pool: each page is preceded by a header holding its reference count. Pages come from
+// chunks of many slots; a free slot is kept on a list for the next page.
 
 namespace {
-struct PageHdr {
+struct alignas(16) PageHdr {
     std::uint64_t refs;
-    std::uint64_t pad;
+    std::uint8_t* next;  // the next free page, while free
 };
+static_assert(sizeof(PageHdr) == 16, "page data stays 16-byte aligned");
 PageHdr* hdr(const std::uint8_t* p) {
     return reinterpret_cast<PageHdr*>(const_cast<std::uint8_t*>(p)) - 1;
 }
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
 bool allOnes(const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
@@ -89,11 +93,28 @@ void andInto(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, st
 }
 }  // namespace
 
-PagePool::PagePool(std::uint32_t pageBytes) : bytes_(pageBytes) {}
+PagePool::PagePool(std::uint32_t pageBytes)
+    : bytes_(pageBytes), slotBytes_(sizeof(PageHdr) + (std::size_t{pageBytes} + 15u) / 16u * 16u) {
+    slotsPerChunk_ = std::max<std::size_t>(8, kChunkBytes / slotBytes_);
+    chunkFree_ = slotsPerChunk_;
+}
 
 PagePool::~PagePool() {
     for (auto& r : recent_)
         if (r) release(r);
+}
+
+std::uint8_t* PagePool::slot() {
+    if (std::uint8_t* p = free_) {
+        free_ = hdr(p)->next;
+        return p;
+    }
+    if (chunkFree_ == slotsPerChunk_) {
+        chunks_.emplace_back(new std::uint8_t[slotsPerChunk_ * slotBytes_]);
+        chunkFree_ = 0;
+    }
+    PageHdr* h = reinterpret_cast<PageHdr*>(chunks_.back().get() + chunkFree_++ * slotBytes_);
+    return reinterpret_cast<std::uint8_t*>(h + 1);
 }
 
 const std::uint8_t* PagePool::intern(const std::uint8_t* data) {
@@ -102,11 +123,8 @@ const std::uint8_t* PagePool::intern(const std::uint8_t* data) {
             ref(r);
             return r;
         }
-    void* mem = std::malloc(sizeof(PageHdr) + bytes_);
-    if (!mem) throw std::bad_alloc();
-    PageHdr* h = static_cast<PageHdr*>(mem);
-    h->refs = 2;  // the caller's and the recent list's
-    std::uint8_t* p = reinterpret_cast<std::uint8_t*>(h + 1);
+    std::uint8_t* p = slot();
+    hdr(p)->refs = 2;  // the caller's and the recent list's
     std::memcpy(p, data, bytes_);
     ++live_;
     const std::uint8_t*& slot = recent_[recentNext_];
@@ -134,7 +152,8 @@ void PagePool::unref(const std::uint8_t* page) {
 void PagePool::release(const std::uint8_t* page) {
     PageHdr* h = hdr(page);
     if (--h->refs == 0) {
-        std::free(h);
+        h->next = free_;
+        free_ = const_cast<std::uint8_t*>(page);
         --live_;
     }
 }

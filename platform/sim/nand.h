@@ -158,6 +158,20 @@ public:
         }
         return dataOutAt(t);
     }
+    // Data reads now give the status, and will until the busy state changes.
+    bool showsStatus() const {
+        return out_ == Out::Status && state_ != DieState::Off && state_ != DieState::ReadSetup;
+    }
+    // Where the next data reads come from when they take the page register as it stands (array
+    // output, not busy, no cycle trace): the register at the column, *words bus words left.
+    const std::uint8_t* arrayRun(std::size_t* words) const {
+        if (tracing() || state_ == DieState::ReadSetup || out_ != Out::Array || column_ >= pageWords_ ||
+            busyAt(now()))
+            return nullptr;
+        *words = pageWords_ - column_;
+        return regp_ + std::size_t{wordBytes_} * column_;
+    }
+    void skipOutput(std::size_t words) { column_ += static_cast<std::uint32_t>(words); }
     bool faultFired() const { return faultFired_; }
     std::uint8_t status() const { return statusAt(now()); }
     bool lastOpFailed() const { return fail_; }  // FAIL of the last program / erase
@@ -275,7 +289,7 @@ private:
 };
 
 // Shared page storage with reference counts; equal pages programmed close together (a gang
-// program on four sockets) share one copy.
+// program on four sockets) share one copy. Pages live in chunks of slots, freed with the pool.
 class PagePool {
 public:
     explicit PagePool(std::uint32_t pageBytes);
@@ -293,7 +307,12 @@ public:
 
 private:
     void release(const std::uint8_t* page);
+    std::uint8_t* slot();
     std::uint32_t bytes_;
+    std::size_t slotBytes_;  // header + page, rounded to 16
+    std::size_t slotsPerChunk_ = 0, chunkFree_ = 0;  // slots handed out of the newest chunk
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::uint8_t* free_ = nullptr;  // a free page; its header links the next
     std::size_t live_ = 0;
     static constexpr unsigned kRecent = 8;
     const std::uint8_t* recent_[kRecent] = {};

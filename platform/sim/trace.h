@@ -45,6 +45,7 @@ public:
     }
     bool cyclesOn() const { return cycles_; }
     bool busOn() const { return bus_ || static_cast<bool>(busHook_); }
+    bool hooked() const { return static_cast<bool>(busHook_); }
 
     // Called for every bus access when set (tests, the host's debug view).
     using BusHook = std::function<void(const TraceRecord&)>;

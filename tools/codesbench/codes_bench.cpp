@@ -47,10 +47,12 @@ void BM_BchGeneric(benchmark::State& s) {
     const auto& enc = codes::BchEncoder::NarrowSense(static_cast<unsigned>(s.range(0)),
                                                      s.range(0) == 13 ? 0x201B : 0x402B,
                                                      static_cast<unsigned>(s.range(1)));
-    uint8_t out[80];
+    // The code's own parity bytes: packing more than those is not the encoder's cost.
+    const size_t parityBytes = (enc.ParityBits() + 7u) / 8u;
+    uint8_t out[codes::BchEncoder::kMaxParityBits / 8];
     const codes::BchLayout layout;
     Run(s, static_cast<size_t>(s.range(2)),
-        [&](const uint8_t* d) { enc.Encode(d, static_cast<size_t>(s.range(2)), layout, out, sizeof out); });
+        [&](const uint8_t* d) { enc.Encode(d, static_cast<size_t>(s.range(2)), layout, out, parityBytes); });
 }
 void BM_EccGen3_512(benchmark::State& s) {
     Run(s, 512, [](const uint8_t* d) { codes::EccGen3(d, false); });

@@ -106,6 +106,10 @@ TEST_P(RecordedJob, LeavesTheRecordedSequence) {
     ASSERT_EQ(b.verify().rc, 0u) << b.harness().last();
     ASSERT_EQ(b.powerDown().rc, 0u) << b.harness().last();
     t.enable(false, false);
+    // The job's polls were made of waits, not of single reads alone.
+    std::size_t waits = 0;
+    for (const auto& r : t.records()) waits += r.kind == TraceKind::Wait;
+    EXPECT_GT(waits, 0u);
     const std::vector<std::string> lines = Trace::formatSequence(t.records());
 
     const std::string file = tracePath(p.name);
