@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,19 @@ struct Registration {
     const char* name;
     const char* file;
     std::vector<std::string> dtors;  // destructor debug lines, in order
+    Geometry geometry = {};          // a device the scheme accepts
+    std::map<std::string, std::uint32_t> settings = {};
 };
 
 const std::vector<std::string> kSkipDtors = {"BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"};
+
+// Schemes of their own class directly on BadBlockMgr.
+std::vector<std::string> OwnDtors(const char* cls) {
+    return {std::string(cls) + ": dtor\n", "BadBlockMgr: dtor\n"};
+}
+
+// 2048 + 64 bytes per page, 8-bit bus.
+const Geometry kLargePage = {1024, 2, 2048, 64, 24, 1024, 8};
 
 const Registration kRegistrations[] = {
     {1, "Skip Bad Blocks", "..\\BBMgr_Skip", kSkipDtors},
@@ -42,6 +53,27 @@ const Registration kRegistrations[] = {
      {"BBMgr_MODE4: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
     {72, "Techsonic Mode5 style", "..\\BBMgr_MODE5",
      {"BBMgr_MODE5: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {98, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", OwnDtors("BBMgr_Skip_MLC")},
+    {138, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2", OwnDtors("BBMgr_Skip_MLC2")},
+    {176, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4", OwnDtors("BBMgr_Skip_MLC4")},
+    {186, "Skip bad blocks MLC5", "..\\BBMgr_Skip_MLC5", OwnDtors("BBMgr_Skip_MLC5")},
+    {139, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", OwnDtors("BBMgr_Skip_MLC3")},
+    {21, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip",
+     OwnDtors("BBMgr_1000_Logical_Block_Skip")},
+    {54, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2",
+     OwnDtors("BBMgr_2_1000_LogBlock_Skip")},
+    {88, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", OwnDtors("BBMgr_Skip_Inventec"), kLargePage},
+    {94, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB", OwnDtors("BBMgr_Skip_RGB"),
+     kLargePage,
+     {{"Required good block area: Start block", 1},
+      {"Required good block area: Number of blocks", 2}}},
+    {146, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A", OwnDtors("BBMgr_EMP_SDKR2A")},
+    {60, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark", OwnDtors("BBMgr_Skip_BBMark"),
+     {}, {{"Bad Block Marker Offset", 2}}},
+    {150, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip",
+     OwnDtors("BBMgr_Magellan_Nav_Skip")},
+    {290, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636",
+     {"BBMgr_Skip_MTK8636: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
@@ -59,7 +91,7 @@ TEST_P(RegistrationTest, AnswersItsNameAndFileAndDestroysThroughItsOwnChain) {
     EXPECT_STREQ(static_cast<const char*>(answer), r.file);
 
     {
-        SchemeUnit u(r.id, Geometry{});
+        SchemeUnit u(r.id, r.geometry, r.settings);
         ASSERT_NE(u.get(), nullptr);
         std::vector<std::string> names;
         for (const std::string& l : u.eventLog())
@@ -122,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{251, 1024, 1000, 24, 0, 1000, 1000}, CountCase{23, 1024, 2000, 24, 0, 1000, 1000},
         CountCase{192, 1024, 990, 24, 0, 990, 990}, CountCase{242, 1024, 1000, 24, 0, 1001, 1001},
         CountCase{242, 1024, 2000, 24, 0, 1001, 1001},
+        CountCase{98, 1024, 2000, 24, 0, 1000, 1000}, CountCase{139, 1024, 990, 24, 0, 990, 990},
+        CountCase{146, 1024, 2000, 30, 0, 994, 994}, CountCase{150, 1024, 2000, 24, 0, 1000, 1000},
         // Table-page schemes, cap = D - offset - B = 100 at offset 0, 97 at offset 3.
         CountCase{53, 124, 10, 24, 0, 11, 10}, CountCase{72, 124, 10, 24, 0, 10, 10},
         CountCase{53, 124, 100, 24, 0, 101, 100}, CountCase{72, 124, 100, 24, 0, 101, 100},
@@ -165,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Ids, RangeTest,
                                            RangeCase{315, "..\\BBMgr_Skip"},
                                            RangeCase{251, "..\\BBMgr_Skip"},
                                            RangeCase{23, "..\\BBMgr_Thales_Nav_Skip"},
+                                           RangeCase{98, "..\\SkipFrame"},
+                                           RangeCase{146, "..\\SkipFrame"},
                                            RangeCase{192, "..\\BBMgr_Skip_Monahans_ECC"},
                                            RangeCase{242, "..\\BBMgr_Skip_With_ReedSolomonECC"}),
                          [](const auto& i) { return "Id" + std::to_string(i.param.id); });
