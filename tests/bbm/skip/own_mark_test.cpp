@@ -1,5 +1,6 @@
-// The schemes' own bad-block marks: their descriptors code by code, the marks the algorithm then
-// finds on the simulated devices (and the ones it does not), and the page check of ID 290.
+// The schemes' own bad-block marks: their descriptors code by code, what their Initialize
+// refuses, the marks the algorithm then finds on the simulated devices (and the ones it does
+// not), and the page check of ID 290.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -149,7 +150,7 @@ TEST_P(MarkFound, TheAlgorithmFindsTheSchemesMarkAndNoOther) {
 INSTANTIATE_TEST_SUITE_P(Cases, MarkFound, ::testing::ValuesIn(kFound),
                          [](const auto& i) { return std::string(i.param.label); });
 
-// ---- refusals and the built-once descriptor --------------------------------------------------
+// ---- refusals (with those of the required-good-block schemes) and the built-once descriptor --------------------------------------------------
 
 struct RefusalCase {
     const char* label;
@@ -173,6 +174,16 @@ TEST_P(OwnMarkRefusal, InitializeThrows553) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnMarkRefusal,
     ::testing::Values(
+        RefusalCase{"Id88SmallSpare", 88, Device(8), {},
+                    "Only Large page devices supportted by this BBM now"},
+        RefusalCase{"Id94SmallSpare", 94, Device(8), kArea,
+                    "Only Large page devices supportted by this BBM now"},
+        RefusalCase{"Id94NoStart", 94, Device(8, 2048, 64),
+                    {{"Required good block area: Number of blocks", 4}},
+                    "Missed Special Feature 'Required good block area: Start block'"},
+        RefusalCase{"Id94NoCount", 94, Device(8, 2048, 64),
+                    {{"Required good block area: Start block", 10}},
+                    "Missed Special Feature 'Required good block area: Number of blocks'"},
         RefusalCase{"Id60NoOffset", 60, Device(8), {}, "Missing parameter: Bad Block Marker Offset"},
         // Past its 32 codes the offset would be written outside the descriptor.
         RefusalCase{"Id60Offset32", 60, Device(8), Mark60(32),

@@ -3,6 +3,7 @@
 // every page of every bad block.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,40 +82,6 @@ TEST(RequiredArea, InventecStopsPowerUpWhenTheHostAnswersZero) {
     EXPECT_EQ(b.failReports()[0].mask, 0x04);
     EXPECT_EQ(b.failReports()[0].address, 0x7800u);
 }
-
-struct RefusalCase {
-    const char* label;
-    std::uint32_t id;
-    Geometry geometry;
-    std::map<std::string, std::uint32_t> settings;
-    const char* msg;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
-
-class RequiredRefusal : public ::testing::TestWithParam<RefusalCase> {};
-
-TEST_P(RequiredRefusal, InitializeThrows553) {
-    const RefusalCase& c = GetParam();
-    host::HostThrow t = bench::Caught([&] { SchemeUnit u(c.id, c.geometry, c.settings); });
-    EXPECT_EQ(t.code, 553u);
-    EXPECT_EQ(t.msg, c.msg);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RequiredRefusal,
-    ::testing::Values(
-        RefusalCase{"InventecSmallSpare", 88, Geometry{}, {},
-                    "Only Large page devices supportted by this BBM now"},
-        RefusalCase{"RgbSmallSpare", 94, Geometry{}, kArea100,
-                    "Only Large page devices supportted by this BBM now"},
-        RefusalCase{"RgbNoStart", 94, LargePage(),
-                    {{"Required good block area: Number of blocks", 4}},
-                    "Missed Special Feature 'Required good block area: Start block'"},
-        RefusalCase{"RgbNoCount", 94, LargePage(),
-                    {{"Required good block area: Start block", 100}},
-                    "Missed Special Feature 'Required good block area: Number of blocks'"}),
-    [](const auto& i) { return std::string(i.param.label); });
 
 // IFBS is block 1, MBBS block 0 (which the base check reports first).
 TEST(EmpSdkr2a, BadIfbsBlockPostsOneLineAndOneReport) {
