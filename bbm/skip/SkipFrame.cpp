@@ -27,7 +27,12 @@ bool SkipWithMark::HasSpecialBBmark() { return true; }
 std::uint16_t* SkipWithMark::GetSpecialBBmark() { return m_pSpecialBBmark; }
 
 BBMarkBuild SkipWithMark::BuildMark(const BBMarkDescSpec& spec) {
-    return BuildSpecialBBmark(m_prog_api_p, m_pSpecialBBmark, spec, m_dev_word_size);
+    const BBMarkBuild built =
+        BuildSpecialBBmark(m_prog_api_p, m_pSpecialBBmark, spec, m_dev_word_size);
+    // The layouts are fixed or checked by their scheme: one outside its entries is a slip here.
+    if (built == BBMarkBuild::BadSpec)
+        BB_THROW(EXC_ASSERT, "assert failed: mark descriptor layout inside its entries");
+    return built;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,7 +39,8 @@ public:
     std::uint16_t* GetSpecialBBmark() override;
 
 protected:
-    // Builds the descriptor once (later calls keep it) for this object's bus width.
+    // Builds the descriptor once (later calls keep it) for this object's bus width; a layout
+    // outside its entries throws 32.
     BBMarkBuild BuildMark(const BBMarkDescSpec& spec);
 
     std::uint16_t* m_pSpecialBBmark = nullptr;
