@@ -1,6 +1,6 @@
 #include "bbm/skip/SkipFrame.h"
 
-#include "bbm/skip/SkipCounts.h"
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 

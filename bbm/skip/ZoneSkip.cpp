@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "bbm/skip/SkipCounts.h"
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"
 
 void ZoneSkip::SetZoneCount() { m_zone_count = static_cast<std::uint16_t>(m_dev_blocks >> 10); }
