@@ -8,11 +8,16 @@ BBM_REGISTER_SCHEME(0, "None", "..\\BBMgr_None", &BBMgr_None::Construct)
 
 BBMgr_None::BBMgr_None(const BB_SCHEME_PARAMS& p, std::uint32_t bb_mark_offset)
     : BadBlockMgr(p, bb_mark_offset) {
+    ReadMarkOffsetSetting(*this, static_cast<std::uint16_t>(__LINE__), HOST_FILE);
+}
+
+void BBMgr_None::ReadMarkOffsetSetting(BadBlockMgr& mgr, std::uint16_t line, const char* file) {
     unsigned long value = 0;
-    if (m_prog_api_p->SFValueGet("Bad Block Marker Offset", &value) && value == 1) {
+    if (mgr.m_prog_api_p->SFValueGet("Bad Block Marker Offset", &value) && value == 1) {
         // The alternative mark position exists only on 2048-word pages.
-        if (m_page_size != 2048) BB_THROW(EXC_GENERAL, "Invalid setting for \"BB Marker Offset\"");
-        m_bb_mark_offset = 48;
+        if (mgr.m_page_size != 2048)
+            mgr.Throw(EXC_GENERAL, line, file, "Invalid setting for \"BB Marker Offset\"");
+        mgr.m_bb_mark_offset = 48;
     }
 }
 

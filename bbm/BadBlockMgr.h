@@ -326,6 +326,9 @@ protected:
     // block blk lands on the (blk - start)-th block at or after start that is not listed;
     // blocks below start map to themselves.
     void SkipTranslate(std::uint32_t blk, std::uint32_t phys[4], std::uint32_t start) const;
+    // The judgement of the base BadBlocksReadNotify; with block0_fails false a bad block 0 is
+    // no reason to fail a socket.
+    bool JudgeBadBlocks(bool block0_fails);
 
 private:
     void FreeLists();

@@ -87,7 +87,9 @@ void BadBlockMgr::PostBadBlockInfo() {
     }
 }
 
-bool BadBlockMgr::BadBlocksReadNotify() {
+bool BadBlockMgr::BadBlocksReadNotify() { return JudgeBadBlocks(true); }
+
+bool BadBlockMgr::JudgeBadBlocks(bool block0_fails) {
     bool stop = false;
     char msg[96];
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -101,6 +103,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
         } else {
             for (std::uint32_t i = 0; i < listed; ++i) {
                 const std::uint32_t blk = m_bad_blk_list[s][i].block;
+                if (blk == 0 && !block0_fails) continue;
                 if (blk == 0) {
                     std::snprintf(msg, sizeof msg, "Block 0 is bad on Skt%d", label);
                     break;

@@ -34,6 +34,8 @@ std::vector<std::string> OwnDtors(const char* cls) {
 
 // 2048 + 64 bytes per page, 8-bit bus.
 const Geometry kLargePage = {1024, 2, 2048, 64, 24, 1024, 8};
+// 512 + 64 bytes per page.
+const Geometry kSpare64 = {1024, 2, 512, 64, 24, 1024, 8};
 
 const Registration kRegistrations[] = {
     {1, "Skip Bad Blocks", "..\\BBMgr_Skip", kSkipDtors},
@@ -74,6 +76,22 @@ const Registration kRegistrations[] = {
      OwnDtors("BBMgr_Magellan_Nav_Skip")},
     {290, "Skip MTK8636", "..\\BBMgr_Skip_MTK8636",
      {"BBMgr_Skip_MTK8636: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage},
+    {254, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC",
+     {"BBMgr_Skip_with_Check_image_ECC: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {228, "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500",
+     {"BBMgr_SKIP_OMAP4FX7500: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {107, "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea",
+     {"BBMgr_Skip_PRA: dtor\n", "BadBlockMgr: dtor\n"}, kSpare64, {{"Blocks of Private Area", 100}}},
+    {203, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType",
+     {"BBMgr_PhoenixSkipType: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {273, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB",
+     {"BBMgr_None_IgnoreBB: dtor\n", "BadBlockMgr: dtor\n"}},
+    {140, "BBM_ReadBack", "..\\BBMgr_ReadBack", {"BBMgr_ReadBack: dtor\n", "BadBlockMgr: dtor\n"}},
+    // The scheme's own destructor writes its base's line before the base writes it again.
+    {247, "Skip BBT", "..\\BBMgr_Skip_BBT",
+     {"BBMgr_Skip: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {209, "Block 0 Only", "..\\BBMgr_Block0Only",
+     {"BBMgr_Block0OnlyType: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
@@ -161,7 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{53, 124, 100, 24, 0, 101, 100}, CountCase{72, 124, 100, 24, 0, 101, 100},
         CountCase{53, 124, 200, 24, 0, 101, 100}, CountCase{72, 124, 200, 24, 0, 101, 100},
         CountCase{53, 124, 10, 24, 3, 10, 10}, CountCase{72, 124, 10, 24, 3, 10, 10},
-        CountCase{53, 124, 200, 24, 3, 97, 97}, CountCase{72, 124, 200, 24, 3, 97, 97}),
+        CountCase{53, 124, 200, 24, 3, 97, 97}, CountCase{72, 124, 200, 24, 3, 97, 97},
+        // Fixed block 0 and the block-0 map: min(I, D - B).
+        CountCase{254, 1024, 2000, 24, 0, 1000, 1000}, CountCase{228, 1024, 990, 24, 0, 990, 990},
+        CountCase{247, 1024, 2000, 24, 0, 1000, 1000},
+        // Not reduced by B: min(D, I); None_IgnoreBB reads the whole image.
+        CountCase{203, 1024, 2000, 24, 0, 1024, 1024}, CountCase{209, 1024, 2000, 24, 0, 1024, 1024},
+        CountCase{209, 1024, 16, 24, 0, 16, 16}, CountCase{273, 1024, 2000, 24, 0, 1024, 2000},
+        CountCase{273, 1024, 16, 24, 0, 16, 16}, CountCase{140, 1024, 2000, 24, 0, 1024, 1024}),
     [](const auto& i) {
         const CountCase& c = i.param;
         return "Id" + std::to_string(c.id) + "_I" + std::to_string(c.img) + "_Off" +
@@ -173,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct RangeCase {
     std::uint32_t id;
     const char* file;  // the source file the throw names, as the host shows it
+    std::map<std::string, std::uint32_t> settings = {};
+    std::uint32_t spareBytes = 16;
 };
 
 void PrintTo(const RangeCase& c, std::ostream* os) { *os << "Id" << c.id; }
@@ -185,7 +212,8 @@ TEST_P(RangeTest, BlockPastTheDeviceOnAnInactiveSocketThrows40NamingTheScheme) {
     g.blocks = 64;
     g.imageBlocks = 64;
     g.maxBad = 4;
-    SchemeUnit u(GetParam().id, g, {}, 0x07);
+    g.spareBytes = GetParam().spareBytes;
+    SchemeUnit u(GetParam().id, g, GetParam().settings, 0x07);
     ASSERT_FALSE(u.powerUp({{}, {}, {}, {10, 11, 12, 13}}));
     EXPECT_EQ(u.translate(59)[3], 63u);
     host::HostThrow t = bench::Caught([&] { u.translate(60); });
@@ -202,7 +230,11 @@ INSTANTIATE_TEST_SUITE_P(Ids, RangeTest,
                                            RangeCase{98, "..\\SkipFrame"},
                                            RangeCase{146, "..\\SkipFrame"},
                                            RangeCase{192, "..\\BBMgr_Skip_Monahans_ECC"},
-                                           RangeCase{242, "..\\BBMgr_Skip_With_ReedSolomonECC"}),
+                                           RangeCase{242, "..\\BBMgr_Skip_With_ReedSolomonECC"},
+                                           RangeCase{254, "..\\BBMgr_Skip_with_Check_image_ECC"},
+                                           RangeCase{228, "..\\BBMgr_SKIP_OMAP4FX7500"},
+                                           RangeCase{107, "..\\BBMgr_Skip_PrivateArea",
+                                                     {{"Blocks of Private Area", 60}}, 64}),
                          [](const auto& i) { return "Id" + std::to_string(i.param.id); });
 
 // The start-block form of the two classes that offer it: blocks below the start map to
