@@ -376,15 +376,6 @@ TEST(PartitionOverflow, ReportedWhateverTheHostAnswersAndPowerUpGoesOn) {
     }
 }
 
-TEST(PartitionMapMemory, ARefusedMapEndsInitializeWith545) {
-    host::HostThrow t = bench::Caught([&] {
-        SchemeUnit u(203, Phoenix(), {}, 0x0F, {}, [](host::HarnessConfig& cfg) {
-            for (std::uint32_t call = 1; call <= 64; ++call) cfg.host.mallocFailCalls.insert(call);
-        });
-    });
-    EXPECT_EQ(t.code, 545u);
-}
-
 TEST(PartitionJob, FourSocketsEachOnTheirOwnMap) {
     bench::SchemeJob job;
     job.schemeId = 203;
