@@ -53,7 +53,8 @@ void BBMgr_None_IgnoreBB::PageDataGet(std::uint32_t blk, std::uint32_t page, DAT
         data[s] = nullptr;
         mode = DATA_PER_DUT;
         if (page == 0)
-            dbgprintf("   Drop Block %d, Skt %d\n", static_cast<int>(blk), static_cast<int>(4u - s));
+            dbgprintf("   Drop Block %d, Skt %d\n", static_cast<int>(blk),
+                      static_cast<int>(4u - s));
     }
 }
 

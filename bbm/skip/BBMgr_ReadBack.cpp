@@ -119,7 +119,8 @@ void BBMgr_ReadBack::ReadMarkStyle() {
     if (!m_prog_api_p->SFValueGet("BBM RB: BB Mark Location", &loc))
         BB_THROW(EXC_GENERAL, "'BBM RB: BB Mark Location' missed");
     if (loc >= m_spare_sz_words) BB_THROW(EXC_GENERAL, "'BBM RB: BB Mark Location' has bad value");
-    const BBMarkCode code[] = {{static_cast<std::uint32_t>(loc), static_cast<std::uint16_t>(style)}};
+    const BBMarkCode code[] = {
+        {static_cast<std::uint32_t>(loc), static_cast<std::uint16_t>(style)}};
     const BBMarkDescSpec spec{m_spare_sz_words + kDescriptorSlack,
                               static_cast<std::uint32_t>(loc) + 1u, m_spare_sz_words,
                               BBMarkCodes(code), BBMarkCodes(code)};

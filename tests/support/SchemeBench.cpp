@@ -92,6 +92,31 @@ void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sect
     a.bb_setting_name = nullptr;
 }
 
+Geometry LargePage(std::uint32_t blocks) {
+    Geometry g;
+    g.blocks = blocks;
+    g.imageBlocks = blocks;
+    g.mainBytes = 2048;
+    g.spareBytes = 64;
+    g.maxBad = 20;
+    return g;
+}
+
+std::vector<std::uint32_t> GoodBlocks(const BlockList& bad, std::uint32_t n, std::uint32_t from) {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t b = from; out.size() < n; ++b)
+        if (std::find(bad.begin(), bad.end(), b) == bad.end()) out.push_back(b);
+    return out;
+}
+
+std::vector<int> ExpectedContents(std::uint32_t blocks, const BlockList& bad,
+                                  const std::vector<std::uint32_t>& placed) {
+    std::vector<int> out(blocks, kErased);
+    for (std::size_t k = 0; k < placed.size(); ++k) out[placed[k]] = static_cast<int>(k);
+    for (std::uint32_t b : bad) out[b] = kOther;
+    return out;
+}
+
 int ModuleLease::live_ = 0;
 
 ModuleLease::ModuleLease() {

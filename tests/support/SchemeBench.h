@@ -53,6 +53,19 @@ struct Geometry {
     std::uint32_t blockBytes() const { return pageBytes() * pagesPerBlock; }
 };
 
+// D blocks of 2048 + 64 bytes (a large-page device), B = 20, the image the size of the device.
+Geometry LargePage(std::uint32_t blocks = 1024);
+
+// The first n blocks from `from` on that are not in `bad`: where a skip scheme puts logical
+// blocks 0 to n - 1 when it skips from `from`.
+std::vector<std::uint32_t> GoodBlocks(const BlockList& bad, std::uint32_t n,
+                                      std::uint32_t from = 0);
+
+// What SchemeBench::contents() shows for a socket whose image block k lies on placed[k] and
+// whose bad blocks were never programmed (or keep their mark, kOther): the rest erased.
+std::vector<int> ExpectedContents(std::uint32_t blocks, const BlockList& bad,
+                                  const std::vector<std::uint32_t>& placed);
+
 // The device records of a bench geometry (a DEVPINS array of 4, DEVSECTORS of 2: first and last
 // block).
 void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sects,

@@ -20,20 +20,10 @@ bool IsBad(const BlockList& bad, std::uint32_t b) {
     return std::find(bad.begin(), bad.end(), b) != bad.end();
 }
 
-// Good blocks from `from` on, as many as asked.
-std::vector<std::uint32_t> GoodFrom(const BlockList& bad, std::uint32_t from, std::uint32_t n) {
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t b = from; out.size() < n; ++b)
-        if (!IsBad(bad, b)) out.push_back(b);
-    return out;
-}
-
 // Block 0 pinned: logical 0 on block 0, logical k > 0 on the k-th good block after block 0
 // counted as "Skip Bad Blocks" counts, a bad block 0 included.
 std::vector<std::uint32_t> PinnedMap(const BlockList& bad, std::uint32_t n) {
-    std::vector<std::uint32_t> skip;
-    for (std::uint32_t b = 0; skip.size() < n; ++b)
-        if (!IsBad(bad, b)) skip.push_back(b);
+    std::vector<std::uint32_t> skip = bench::GoodBlocks(bad, n);
     skip[0] = 0;
     return skip;
 }
@@ -87,11 +77,8 @@ TEST_P(PinnedBlock0Job, LogicalZeroStaysOnBlockZeroAndTheRestSkip) {
         SCOPED_TRACE("dut " + std::to_string(dut));
         const std::vector<std::uint32_t> map = PinnedMap(kLists[dut], 16);
         EXPECT_EQ(b.map(dut), map);
-        std::vector<int> want(job.geometry.blocks, bench::kErased);
-        for (std::uint32_t k = 0; k < 16; ++k) want[map[k]] = static_cast<int>(k);
         // Bad blocks keep their mark: never an image block, block 0 programmed or not.
-        for (std::uint32_t blk : kLists[dut]) want[blk] = bench::kOther;
-        EXPECT_EQ(b.contents(dut), want);
+        EXPECT_EQ(b.contents(dut), bench::ExpectedContents(job.geometry.blocks, kLists[dut], map));
     }
     // Block 0 of DUT 1 holds image block 0 under its factory mark.
     std::vector<std::uint8_t> marked = b.imagePage(0, 0);
@@ -174,19 +161,13 @@ TEST_P(PinnedJudgement, Id254ReportsAllButABadBlockZero) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PinnedJudgement,
     ::testing::Values(JudgeCase{"Block0InArea", {0, 9}, nullptr},
-                      JudgeCase{"Block2InArea", {0, 2}, "Bad block in Required good block area on Skt4"},
-                      JudgeCase{"TooMany", {0, 9, 10, 11, 12}, "To many bad blocks on Skt4, need:6 blocks"}),
+                      JudgeCase{"Block2InArea", {0, 2},
+                                "Bad block in Required good block area on Skt4"},
+                      JudgeCase{"TooMany", {0, 9, 10, 11, 12},
+                                "To many bad blocks on Skt4, need:6 blocks"}),
     [](const auto& i) { return std::string(i.param.label); });
 
 // ---- ID 107 ------------------------------------------------------------------------------------
-
-Geometry LargePage() {
-    Geometry g;
-    g.mainBytes = 2048;
-    g.spareBytes = 64;
-    g.maxBad = 20;
-    return g;
-}
 
 struct PrivateCase {
     const char* label;
@@ -202,7 +183,7 @@ class PrivateArea : public ::testing::TestWithParam<PrivateCase> {};
 
 TEST_P(PrivateArea, InitializeTakesOrRefusesTheArea) {
     const PrivateCase& c = GetParam();
-    Geometry g = LargePage();
+    Geometry g = bench::LargePage();
     g.spareBytes = c.spareBytes;
     g.imageBlocks = 2000;
     if (c.refusal == nullptr) {
@@ -231,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrivateAreaJob, HundredPrivateBlocksOfATwoThousandBlockImage) {
     bench::SchemeJob job;
     job.schemeId = 107;
-    job.geometry = LargePage();
+    job.geometry = bench::LargePage();
     job.geometry.imageBlocks = 2000;
     job.bad = {{}, {2}, {3, 7}, {99}};
     job.settings["Blocks of Private Area"] = 100;
@@ -241,12 +222,10 @@ TEST(PrivateAreaJob, HundredPrivateBlocksOfATwoThousandBlockImage) {
     ASSERT_EQ(r.rc, 0u) << r;
     for (unsigned dut = 0; dut < 4; ++dut) {
         SCOPED_TRACE(dut);
-        const std::vector<std::uint32_t> good = GoodFrom(job.bad[dut], 0, 100);
+        const std::vector<std::uint32_t> good = bench::GoodBlocks(job.bad[dut], 100);
         EXPECT_EQ(b.map(dut), good);
-        std::vector<int> want(job.geometry.blocks, bench::kErased);
-        for (std::uint32_t k = 0; k < 100; ++k) want[good[k]] = static_cast<int>(k);
-        for (std::uint32_t blk : job.bad[dut]) want[blk] = bench::kOther;
-        EXPECT_EQ(b.contents(dut), want);
+        EXPECT_EQ(b.contents(dut),
+                  bench::ExpectedContents(job.geometry.blocks, job.bad[dut], good));
     }
 }
 
@@ -391,12 +370,9 @@ TEST(PartitionJob, FourSocketsEachOnTheirOwnMap) {
     for (unsigned dut = 0; dut < 4; ++dut) {
         SCOPED_TRACE(dut);
         const BlockList& bad = job.bad[dut];
-        std::vector<std::uint32_t> place = GoodFrom(bad, 0, 4);
-        for (std::uint32_t blk : GoodFrom(bad, 8, 16)) place.push_back(blk);
-        std::vector<int> want(job.geometry.blocks, bench::kErased);
-        for (std::uint32_t k = 0; k < 20; ++k) want[place[k]] = static_cast<int>(k);
-        for (std::uint32_t blk : bad) want[blk] = bench::kOther;
-        EXPECT_EQ(b.contents(dut), want);
+        std::vector<std::uint32_t> place = bench::GoodBlocks(bad, 4);
+        for (std::uint32_t blk : bench::GoodBlocks(bad, 16, 8)) place.push_back(blk);
+        EXPECT_EQ(b.contents(dut), bench::ExpectedContents(job.geometry.blocks, bad, place));
     }
 }
 

@@ -50,7 +50,8 @@ struct ReadWindow {
     }
     Bytes page(std::uint32_t imageBlock, std::uint32_t p) const {
         const std::size_t at = (std::size_t{imageBlock - first} * pages + p) * pageBytes;
-        return Bytes(buf.begin() + static_cast<long>(at), buf.begin() + static_cast<long>(at + pageBytes));
+        return Bytes(buf.begin() + static_cast<long>(at),
+                     buf.begin() + static_cast<long>(at + pageBytes));
     }
     bool untouched(std::uint32_t imageBlock) const {
         for (std::uint32_t p = 0; p < pages; ++p)
@@ -84,10 +85,9 @@ TEST(IgnoreBBJob, ABadBlockIsLeftOutOnItsSocketOnly) {
     const Geometry& g = b.job().geometry;
     for (unsigned dut = 0; dut < 4; ++dut) {
         SCOPED_TRACE(dut);
-        std::vector<int> want(g.blocks, bench::kErased);
-        for (std::uint32_t k = 0; k < 16; ++k) want[k] = static_cast<int>(k);
-        for (std::uint32_t blk : b.job().bad[dut]) want[blk] = bench::kOther;
-        EXPECT_EQ(b.contents(dut), want);
+        std::vector<std::uint32_t> inPlace(16);
+        for (std::uint32_t k = 0; k < 16; ++k) inPlace[k] = k;
+        EXPECT_EQ(b.contents(dut), bench::ExpectedContents(g.blocks, b.job().bad[dut], inPlace));
     }
     Bytes factory(g.pageBytes(), 0xFF);
     factory[g.mainBytes] = 0x00;
@@ -124,7 +124,8 @@ TEST_P(IgnoreBBRead, ABlockBadOnTheReadSocketLeavesTheImageAlone) {
     const IgnoreReadCase& c = GetParam();
     bench::SchemeJob job = IgnoreJob();
     job.bad = {{}, {}, {7}, {}};
-    if (c.readDut >= 0) job.tweak = [&](host::HarnessConfig& cfg) { cfg.host.singleDut = c.readDut; };
+    if (c.readDut >= 0)
+        job.tweak = [&](host::HarnessConfig& cfg) { cfg.host.singleDut = c.readDut; };
     // Only DUT 2 in the job: the lowest host socket in use is read.
     if (c.readDut < 0) job.jobSockets = 0x04;
     bench::SchemeBench b(job);
@@ -194,7 +195,8 @@ TEST(IgnoreBBMarkOffset, OffsetOneTakesTheLargePagePositionOnly) {
     }
     g.mainBytes = 512;
     g.spareBytes = 16;
-    host::HostThrow t = bench::Caught([&] { SchemeUnit u(273, g, {{"Bad Block Marker Offset", 1}}); });
+    host::HostThrow t =
+        bench::Caught([&] { SchemeUnit u(273, g, {{"Bad Block Marker Offset", 1}}); });
     EXPECT_EQ(t.code, 553u);
     EXPECT_EQ(t.msg, "Invalid setting for \"BB Marker Offset\"");
 }
@@ -234,7 +236,8 @@ TEST_P(SchemeHostBuffers, ARefusedBufferEndsInitializeWith545AndNothingLeaks) {
 // Default bench device: 1024 blocks, 24 bad allowed, pages of 512 + 16 bytes.
 INSTANTIATE_TEST_SUITE_P(Buffers, SchemeHostBuffers,
                          ::testing::Values(BufferCase{203, 4096}, BufferCase{273, 4096},
-                                           BufferCase{247, 2 * 1000 + 2}, BufferCase{247, 528 + 100}),
+                                           BufferCase{247, 2 * 1000 + 2},
+                                           BufferCase{247, 528 + 100}),
                          [](const auto& i) {
                              return "Id" + std::to_string(i.param.id) + "_" +
                                     std::to_string(i.param.bytes);
@@ -411,10 +414,13 @@ TEST_P(ReadBackMark, StyleAtTheLocationOrRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadBackMark,
     ::testing::Values(
-        MarkCase{"Style3At5", {{"BBM RB: BB Mark Style", 3}, {"BBM RB: BB Mark Location", 5}}, nullptr},
+        MarkCase{"Style3At5",
+                 {{"BBM RB: BB Mark Style", 3}, {"BBM RB: BB Mark Location", 5}},
+                 nullptr},
         MarkCase{"At64", {{"BBM RB: BB Mark Style", 3}, {"BBM RB: BB Mark Location", 64}},
                  "'BBM RB: BB Mark Location' has bad value"},
-        MarkCase{"NoLocation", {{"BBM RB: BB Mark Style", 3}}, "'BBM RB: BB Mark Location' missed"}),
+        MarkCase{"NoLocation", {{"BBM RB: BB Mark Style", 3}},
+                 "'BBM RB: BB Mark Location' missed"}),
     [](const auto& i) { return std::string(i.param.label); });
 
 TEST(ReadBackMarkDefault, StyleZeroOrMissingLeavesTheAlgorithmsMark) {

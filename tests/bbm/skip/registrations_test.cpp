@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{254, 1024, 2000, 24, 0, 1000, 1000}, CountCase{228, 1024, 990, 24, 0, 990, 990},
         CountCase{247, 1024, 2000, 24, 0, 1000, 1000},
         // Not reduced by B: min(D, I); None_IgnoreBB reads the whole image.
-        CountCase{203, 1024, 2000, 24, 0, 1024, 1024}, CountCase{209, 1024, 2000, 24, 0, 1024, 1024},
+        CountCase{203, 1024, 2000, 24, 0, 1024, 1024},
+        CountCase{209, 1024, 2000, 24, 0, 1024, 1024},
         CountCase{209, 1024, 16, 24, 0, 16, 16}, CountCase{273, 1024, 2000, 24, 0, 1024, 2000},
         CountCase{273, 1024, 16, 24, 0, 16, 16}, CountCase{140, 1024, 2000, 24, 0, 1024, 1024}),
     [](const auto& i) {
