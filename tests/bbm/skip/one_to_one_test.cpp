@@ -297,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ReadJobCase {
     const char* label;
+    std::uint32_t imageBlocks;
     std::map<std::string, std::uint32_t> settings;
     std::uint32_t imageFirst, imageCount;  // image blocks that receive chip blocks
     std::uint32_t chipFirst;
@@ -307,42 +308,49 @@ void PrintTo(const ReadJobCase& c, std::ostream* os) { *os << c.label; }
 
 class ReadBackJob : public ::testing::TestWithParam<ReadJobCase> {};
 
-// Chip block b holds image block b on every socket; chip block 120 is bad on DUT 1 and DUT 3 is
-// read. A read over the whole image fills only the window's image blocks.
+// D = 1024; chip block b holds image block b on every socket; chip block 120 is bad on DUT 1
+// and DUT 3 is read. A read over the whole image fills only the window's image blocks.
 TEST_P(ReadBackJob, ChipWindowLandsInTheImage) {
     const ReadJobCase& c = GetParam();
     bench::SchemeJob job;
     job.schemeId = 140;
-    job.geometry.blocks = 256;
-    job.geometry.imageBlocks = 256;
+    job.geometry.imageBlocks = c.imageBlocks;
     job.bad = {{}, {120}, {}, {}};
     job.settings = c.settings;
     bench::SchemeBench b(job);
     ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
     ASSERT_EQ(b.powerUp().rc, 0u) << b.harness().last();
-    Preload(b, 256);
-    ReadWindow w(b, 0, 256);
+    Preload(b, job.geometry.blocks);
+    ReadWindow w(b, 0, c.imageBlocks);
     ASSERT_EQ(b.harness().read(w.ipi).rc, 0u) << b.harness().last();
-    for (std::uint32_t blk = 0; blk < 256; ++blk) {
-        SCOPED_TRACE(blk);
+    int shown = 0;
+    for (std::uint32_t blk = 0; blk < c.imageBlocks && shown < 5; ++blk) {
         const bool inWindow = blk >= c.imageFirst && blk < c.imageFirst + c.imageCount;
         const std::uint32_t chip = blk - c.imageFirst + c.chipFirst;
-        if (!inWindow || (chip == 120 && !c.badRead)) {
-            EXPECT_TRUE(w.untouched(blk));
-            continue;
+        const bool same = !inWindow || (chip == 120 && !c.badRead)
+                              ? w.untouched(blk)
+                              : w.page(blk, 0) == b.imagePage(chip, 0) &&
+                                    w.page(blk, 1) == b.imagePage(chip, 1);
+        if (!same) {
+            ADD_FAILURE() << "image block " << blk << (inWindow ? " not chip block " : " touched")
+                          << (inWindow ? std::to_string(chip) : "");
+            ++shown;
         }
-        for (std::uint32_t p = 0; p < 2; ++p) EXPECT_EQ(w.page(blk, p), b.imagePage(chip, p));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadBackJob,
     ::testing::Values(
-        ReadJobCase{"InPlace", {{kFrom, 100}, {kTotal, 50}}, 100, 50, 100, false},
-        ReadJobCase{"Moved", {{kFrom, 100}, {kTotal, 50}, {kMove, 1}}, 0, 50, 100, false},
-        ReadJobCase{"InPlaceBadRead", {{kFrom, 100}, {kTotal, 50}, {"BBM RB: Read Bad Blocks", 1}},
-                    100, 50, 100, true},
-        ReadJobCase{"Whole", {}, 0, 256, 0, false}),
+        ReadJobCase{"Whole", 1024, {}, 0, 1024, 0, false},
+        ReadJobCase{"InPlace", 1024, {{kFrom, 100}, {kTotal, 50}}, 100, 50, 100, false},
+        ReadJobCase{"Moved", 1024, {{kFrom, 100}, {kTotal, 50}, {kMove, 1}}, 0, 50, 100, false},
+        ReadJobCase{"InPlaceBadRead", 1024,
+                    {{kFrom, 100}, {kTotal, 50}, {"BBM RB: Read Bad Blocks", 1}}, 100, 50, 100,
+                    true},
+        // I = 2048: the moved window runs to the chip's last block, the start D falls back to 0.
+        ReadJobCase{"Moved924", 2048, {{kFrom, 100}, {kTotal, 0}, {kMove, 1}}, 0, 924, 100, false},
+        ReadJobCase{"MovedFromD", 2048, {{kFrom, 1024}, {kMove, 1}}, 0, 1024, 0, false}),
     [](const auto& i) { return std::string(i.param.label); });
 
 // When moving, the bad-block tests look at the chip block: image block 20 is chip block 120.

@@ -1,10 +1,11 @@
-// nandprog run --dump with "Skip BBT" (ID 247): the dump of each socket shows its own block map
-// in its first good block, and the image from its second good block on.
+// nandprog with the fixed-area, one-to-one and read-back schemes and the block-0 map: the
+// registrations as `nandprog schemes` lists them, and a `run --dump` job with "Skip BBT" (ID
+// 247) whose dump of each socket shows its own block map in its first good block.
 #include <gtest/gtest.h>
 
 #ifndef NANDPROG_PATH
 
-TEST(SkipBbtDump, NotBuilt) {
+TEST(NandprogFixedArea, NotBuilt) {
     GTEST_SKIP() << "nandprog is not built (native build with its packages only)";
 }
 
@@ -44,8 +45,35 @@ Bytes Slice(const Bytes& b, std::size_t at, std::size_t n) {
     return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
 }
 
-TEST(SkipBbtDump, EachSocketHoldsItsOwnMapInItsFirstGoodBlock) {
-    const fs::path dir = fs::path(NANDPROG_WORK_DIR) / "SkipBbtDump";
+TEST(NandprogFixedArea, SchemesListsTheEightRegistrations) {
+    const fs::path dir = fs::path(NANDPROG_WORK_DIR) / "NandprogFixedArea.Schemes";
+    fs::create_directories(dir);
+    ASSERT_EQ(std::system(("'" NANDPROG_PATH "' schemes >'" + (dir / "out.txt").string() + "'")
+                              .c_str()),
+              0);
+    const Bytes out = ReadBytes(dir / "out.txt");
+    const std::string text(out.begin(), out.end());
+    const char* const rows[][3] = {
+        {"254", "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC"},
+        {"228", "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500"},
+        {"107", "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea"},
+        {"203", "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType"},
+        {"273", "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB"},
+        {"140", "BBM_ReadBack", "..\\BBMgr_ReadBack"},
+        {"247", "Skip BBT", "..\\BBMgr_Skip_BBT"},
+        {"209", "Block 0 Only", "..\\BBMgr_Block0Only"}};
+    for (const auto& row : rows) {
+        const std::size_t at = text.find("\n" + std::string(row[0]) + " ");
+        ASSERT_NE(at, std::string::npos) << row[0] << " not listed:\n" << text;
+        const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(row[1]), std::string::npos) << line;
+        EXPECT_NE(line.find(row[2]), std::string::npos) << line;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(NandprogFixedArea, SkipBbtDumpHoldsEachSocketsOwnMapInItsFirstGoodBlock) {
+    const fs::path dir = fs::path(NANDPROG_WORK_DIR) / "NandprogFixedArea.SkipBbtDump";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string cd = "cd '" + dir.string() + "' && ";
