@@ -48,9 +48,10 @@ struct ReadWindow {
                      buf.begin() + static_cast<long>(at + pageBytes));
     }
     bool untouched(std::uint32_t imageBlock) const {
-        for (std::uint32_t p = 0; p < pages; ++p)
-            if (page(imageBlock, p) != Bytes(pageBytes, kUntouched)) return false;
-        return true;
+        const std::size_t at = std::size_t{imageBlock - first} * pages * pageBytes;
+        const auto from = buf.begin() + static_cast<long>(at);
+        return std::all_of(from, from + static_cast<long>(std::size_t{pages} * pageBytes),
+                           [](std::uint8_t v) { return v == kUntouched; });
     }
 };
 
