@@ -318,11 +318,13 @@ TEST_F(Nandprog, StopAtABlockPowersDownAndWritesAPartialReport) {
 }
 
 TEST_F(Nandprog, InterruptStopsAndPowersDownAndASecondEndsAtOnce) {
-    // A whole compiled-in device takes long enough to be interrupted part-way.
+    // The runner takes interrupts from before it makes the output folder, so an interrupt sent
+    // once the folder exists always lands inside the job; the second is sent until it lands.
     compiledInJob(64, 1, 1);
     if (HasFatalFailure()) return;
     const std::string cmd = "cd '" + dir_.string() + "' && ('" + NANDPROG_PATH +
-                            "' run job.toml -o out -q & p=$!; sleep 2; kill -INT $p; wait $p)"
+                            "' run job.toml -o out -q & p=$!; until [ -d out ]; do sleep 0.001; done; "
+                            "kill -INT $p; wait $p)"
                             " >stdout.txt 2>stderr.txt";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -335,8 +337,9 @@ TEST_F(Nandprog, InterruptStopsAndPowersDownAndASecondEndsAtOnce) {
     EXPECT_TRUE(rep["operations"].back()["ran"]);
 
     const std::string twice = "cd '" + dir_.string() + "' && ('" + NANDPROG_PATH +
-                              "' run job.toml -o again -q & p=$!; sleep 2; kill -INT $p; "
-                              "sleep 0.3; kill -INT $p; wait $p) >stdout.txt 2>stderr.txt";
+                              "' run job.toml -o again -q & p=$!; until [ -d again ]; do sleep 0.001; done; "
+                              "kill -INT $p; sleep 0.001; while kill -INT $p 2>/dev/null; do "
+                              "sleep 0.001; done; wait $p) >stdout.txt 2>stderr.txt";
     const int again = std::system(twice.c_str());
     ASSERT_TRUE(WIFEXITED(again));
     EXPECT_EQ(WEXITSTATUS(again), 130) << "the second interrupt ends at once";

@@ -176,6 +176,7 @@ int RunJob(const std::string& jobPath, std::string outDir, bool dump, const std:
         return kExitCannotRun;
     }
     if (outDir.empty()) outDir = fs::path(jobPath).stem().string() + "-results";
+    CatchInterrupt();
     if (!CheckOutputDir(outDir, &error)) {
         std::cerr << "nandprog: " << error << "\n";
         return kExitCannotRun;
@@ -185,7 +186,6 @@ int RunJob(const std::string& jobPath, std::string outDir, bool dump, const std:
     JobRunner runner(job);
     runner.setOutputDir(outDir);
     runner.setInterrupt(&g_interrupts);
-    CatchInterrupt();
     runner.setProgress([&progress](const std::string& op, std::uint32_t done, std::uint32_t total,
                                    std::uint8_t failed,
                                    bool end) { progress.update(op, done, total, failed, end); });
