@@ -6,6 +6,7 @@
 
 #ifdef NANDPROG_PATH
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -318,14 +319,23 @@ TEST_F(Nandprog, StopAtABlockPowersDownAndWritesAPartialReport) {
 }
 
 TEST_F(Nandprog, InterruptStopsAndPowersDownAndASecondEndsAtOnce) {
-    // The runner takes interrupts from before it makes the output folder, so an interrupt sent
-    // once the folder exists always lands inside the job; the second is sent until it lands.
+    // The interrupt must land inside the job's operations, whatever the build's speed: time one
+    // whole run first and interrupt the next ones half-way. The second interrupt is sent until
+    // it lands (two sent at once may arrive as one).
     compiledInJob(64, 1, 1);
     if (HasFatalFailure()) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string whole = "cd '" + dir_.string() + "' && '" + NANDPROG_PATH +
+                              "' run job.toml -o whole -q >stdout.txt 2>stderr.txt";
+    const int full = std::system(whole.c_str());
+    ASSERT_TRUE(WIFEXITED(full));
+    ASSERT_EQ(WEXITSTATUS(full), 0) << ReadText(dir_ / "stderr.txt");
+    const double half =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 2;
+    const std::string pause = std::to_string(half);
     const std::string cmd = "cd '" + dir_.string() + "' && ('" + NANDPROG_PATH +
-                            "' run job.toml -o out -q & p=$!; until [ -d out ]; do sleep 0.001; done; "
-                            "kill -INT $p; wait $p)"
-                            " >stdout.txt 2>stderr.txt";
+                            "' run job.toml -o out -q & p=$!; sleep " + pause +
+                            "; kill -INT $p; wait $p) >stdout.txt 2>stderr.txt";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << ReadText(dir_ / "stderr.txt");
@@ -337,8 +347,8 @@ TEST_F(Nandprog, InterruptStopsAndPowersDownAndASecondEndsAtOnce) {
     EXPECT_TRUE(rep["operations"].back()["ran"]);
 
     const std::string twice = "cd '" + dir_.string() + "' && ('" + NANDPROG_PATH +
-                              "' run job.toml -o again -q & p=$!; until [ -d again ]; do sleep 0.001; done; "
-                              "kill -INT $p; sleep 0.001; while kill -INT $p 2>/dev/null; do "
+                              "' run job.toml -o again -q & p=$!; sleep " + pause +
+                              "; kill -INT $p; sleep 0.001; while kill -INT $p 2>/dev/null; do "
                               "sleep 0.001; done; wait $p) >stdout.txt 2>stderr.txt";
     const int again = std::system(twice.c_str());
     ASSERT_TRUE(WIFEXITED(again));
