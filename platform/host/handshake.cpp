@@ -1,5 +1,7 @@
 #include "platform/host/handshake.h"
 
+#include <thread>
+
 #include "framework/lm_alg.h"
 #include "platform/ose/ose_sim.h"
 
@@ -33,6 +35,10 @@ ZVAlgorithm* Handshake::connect(ProgAPI* api) {
     if (reply == nullptr) return nullptr;
     alg_ = reply->handshakeReply.pAlgorithm;
     free_buf(&reply);
+    // The module logs its reply after sending it; let it reach its next receive first, so what
+    // it wrote is complete before the first operation (on the programmer the host's calls come
+    // long after).
+    while (!ose_sim::idle(pid_)) std::this_thread::yield();
     return alg_;
 }
 
