@@ -187,6 +187,15 @@ void BadBlockMgr::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E
     for (int s = 0; s < 4; ++s) data[s] = p;
 }
 
+std::uint8_t* BadBlockMgr::ImageRead(std::uint32_t offset, std::uint8_t* buf,
+                                     std::uint32_t bytes, std::uint16_t line,
+                                     const char* file) const {
+    std::uint8_t* p = buf;
+    if (m_prog_api_p->ImageBufGet(offset, &p, bytes) < bytes || p == nullptr)
+        Throw(EXC_ADDR_RANGE, line, file, nullptr);
+    return p;
+}
+
 void BadBlockMgr::PageDataGetRead(std::uint32_t blk, std::uint32_t page, std::uint8_t*& dst,
                                   ImagePageInfo& ipi) {
     DATA_MODE_E mode = DATA_COMMON;

@@ -329,6 +329,12 @@ protected:
     // The judgement of the base BadBlocksReadNotify; with block0_fails false a bad block 0 is
     // no reason to fail a socket.
     bool JudgeBadBlocks(bool block0_fails);
+    // Image bytes from offset (every page counted with its spare area) copied by the host's
+    // ImageBufGet into buf; returns the pointer the host leaves there. Any answer below `bytes`
+    // throws 40 without a message, with the caller's line and file: a short copy would
+    // program a partly stale page.
+    std::uint8_t* ImageRead(std::uint32_t offset, std::uint8_t* buf, std::uint32_t bytes,
+                            std::uint16_t line, const char* file) const;
 
 private:
     void FreeLists();

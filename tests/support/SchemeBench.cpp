@@ -11,7 +11,7 @@ namespace bench {
 
 namespace {
 
-// The bench device's mark: spare byte 0 (bbmark_pos bit 15 with offset 0).
+// The bench device's mark: spare word Geometry::markWord (bbmark_pos bit 15 with the offset).
 constexpr std::uint32_t kMarkPos = 0x8000;
 
 // A freshly loaded module: wrapper state, scratch heap and the algorithm's module-wide state.
@@ -61,7 +61,7 @@ void FillRecords(const Geometry& g, DEVPARMS& p, DEVPINS* pins, DEVSECTORS* sect
     p.supply3_level = 175;
     p.erase_timeout = 3000;
     p.prog_timeout = 500;
-    p.bbmark_pos = kMarkPos;
+    p.bbmark_pos = kMarkPos | g.markWord;
     p.cmd_flags = 1;
     p.ctrl_flags = 4;
     p.layout_flags = 0x2040;  // marks in pages 0 and 1
@@ -131,7 +131,7 @@ ModuleLease::~ModuleLease() { --live_; }
 host::Image MarkSafeImage(const Geometry& g, std::uint32_t blocks, std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(std::size_t{blocks} * g.blockBytes());
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = host::Image::patternByte(seed, i);
-    const std::uint32_t mark = (g.mainBytes + (kMarkPos & 0x7FFFu)) * g.wordBytes();
+    const std::uint32_t mark = (g.mainBytes + g.markWord) * g.wordBytes();
     for (std::size_t p = 0; p < std::size_t{blocks} * g.pagesPerBlock; ++p)
         for (std::uint32_t k = 0; k < g.wordBytes(); ++k)
             bytes[p * g.pageBytes() + mark + k] = 0xFF;

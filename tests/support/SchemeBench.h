@@ -47,6 +47,7 @@ struct Geometry {
     std::uint32_t maxBad = 24;
     std::uint32_t imageBlocks = 1024;  // image blocks of the device record (and of the image)
     std::uint8_t busWidth = 8;         // 8 or 16
+    std::uint32_t markWord = 0;        // spare word of the factory mark (and of the data check)
 
     std::uint32_t wordBytes() const { return busWidth / 8u; }
     std::uint32_t pageBytes() const { return (mainBytes + spareBytes) * wordBytes(); }
