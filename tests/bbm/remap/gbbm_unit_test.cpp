@@ -304,4 +304,32 @@ TEST(GbbmUpcb, LastImageBlockOutsideTheWindowComesThroughTheCheckedRead) {
     }
 }
 
+TEST(GbbmUpcb, ReadJobsTakeTheLockedPcbBlockFromWhereTheLocationSays) {
+    // Location 1 reads the block back into the image's last block; 0 and 2 into its own place.
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {{0, 42}, {1, 63}, {2, 42}};
+    for (const auto& [location, block] : cases) {
+        SCOPED_TRACE("location " + std::to_string(location));
+        Settings s = Areas();
+        s["LPCB location in image file"] = location;
+        const Geometry g = Small(64, 2048, 64, 8);
+        SchemeUnit u(28, g, s);
+        ASSERT_FALSE(u.powerUp({{}, {}, {}, {}}));
+        std::vector<std::uint8_t> buf;
+        ImagePageInfo ipi = u.harness().window(0, 64, buf);
+        std::uint8_t* dst = nullptr;
+        u->PageDataGetRead(42, 3, dst, ipi);
+        EXPECT_EQ(dst, buf.data() + (std::size_t{block} * 8 + 3) * g.pageBytes());
+    }
+}
+
+TEST(GbbmGenerate, NoPartitionsGiveTheTableHeaderAlone) {
+    SchemeUnit u(95, Small(), Areas());
+    ASSERT_FALSE(u.powerUp({{}, {}, {}, {}}));
+    const SchemeUnit::PageData table = u.pageData(40 + 4, 2);  // the locked PCB block, page 2
+    std::vector<std::uint8_t> want = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I', 0x00, 0x10,
+                                      0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+    want.resize(528, 0xFF);
+    for (unsigned s = 0; s < 4; ++s) EXPECT_EQ(table.bytes[s], want);
+}
+
 }  // namespace
