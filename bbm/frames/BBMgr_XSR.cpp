@@ -467,7 +467,7 @@ void BBMgr_XSR::SetSpareAreaValuesLargeDW(std::uint8_t*, std::uint8_t* spare, un
 // ---- hand-out helpers -----------------------------------------------------------------------
 
 int BBMgr_XSR::PageTarget(std::uint32_t blk, std::uint32_t page) {
-    if (blk > NumBlocksProgGet() || page > m_pages_per_blk)
+    if (blk > NumBlocksProgGet() || !PageInBlockBound(page))
         Fail(Site::PageRange, __LINE__, EXC_ADDR_RANGE, nullptr);
     if (blk < m_usUBABlkAmount) return -1;
     const std::uint32_t d = blk - m_usUBABlkAmount;
@@ -500,7 +500,7 @@ std::uint8_t* BBMgr_XSR::ImagePage(std::uint32_t blk, std::uint32_t page, ImageP
     const std::uint64_t bytes = m_page_sz_bytes;
     const std::uint64_t offset = (std::uint64_t{blk} * m_pages_per_blk + page) * bytes;
     if (!(offset < std::uint64_t{m_img_blocks} * m_pages_per_blk * bytes) ||
-        page > m_pages_per_blk)
+        !PageInBlockBound(page))
         Fail(Site::ExtraRange, __LINE__, EXC_ADDR_RANGE, nullptr);
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(ipi.data_begin_p);
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(ipi.data_end_p);
