@@ -78,7 +78,8 @@ bool Starts(const Bytes& b, std::size_t at, const std::string& text) {
 std::uint32_t Le16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
 TEST_F(NandprogXsr, EachSocketsDumpHoldsItsManagementPagesAtItsBlocks) {
-    ASSERT_EQ(run(NANDPROG_MKIMAGE_PATH, "image.bin --blocks 32 --pages 8 --seed 3"), 0) << out_;
+    ASSERT_EQ(run(NANDPROG_MKIMAGE_PATH, "image.bin --blocks 30 --pages 8 --seed 3"), 0) << out_;
+    // The image fills the 30 blocks the scheme places (24 user blocks and six management ones).
     // Socket 2: a locked-area block; 3: an unlocked-area block and the RBA's first block;
     // 4: the device's last block.
     const std::map<unsigned, std::vector<std::uint32_t>> bad = {
