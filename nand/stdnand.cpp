@@ -20,10 +20,6 @@ namespace {
 const char kFile[] = "..\\stdnand";
 const char strSFVerfiyAfterProg[] = "Verify After Programming";
 const char strSFVerfiyLevel[] = "Verify Level";
-const char kDefaultBBSetting[] = "Bad block handling type";
-
-// Hyper-Feed switch-off: once refused, refused while the module is loaded.
-bool bDisable_HF = false;
 
 // Mark descriptor of 16-bit small-page devices; "BB: mark position" and "BB: mark mask"
 // rebuild it.
@@ -307,7 +303,7 @@ AlgorithmTypes::ALGO_TYPE_E StdNand::AlgoTypeGet() {
 }
 
 void StdNand::ResetModuleStateForTests() {
-    bDisable_HF = false;
+    ResetHyperFeedSwitch();
     ResetDefaultMarkDescriptor();
     ResetFreePageMarker();
 }
@@ -317,9 +313,6 @@ const std::uint16_t* StdNand::DefaultBBmark16BitSmallPage() {
 }
 bool StdNand::DefaultBBmarkHoldsPosition() {
     return default_BBmark_holds_position;
-}
-bool StdNand::HyperFeedDisabled() {
-    return bDisable_HF;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,10 +472,33 @@ void StdNand::SetUpBus() {
 // ---------------------------------------------------------------------------------------------
 // Initialize and the job settings
 
+// In this order: the bad-block tables, the bus object, the mark settings the scheme is built
+// with, the scheme, the job settings, the work buffers, the scheme's mark style and the die
+// table, the Hyper-Feed switch-off and the extra IDs. The order is the host's: event lines,
+// refusals and heap requests come as it expects them.
 void StdNand::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", __TIME__);
-    FlashProgAPI* api = m_flashapi_p;
+    InitBadBlockTables();
+    ZVAlgorithm::Initialize();
+    if (m_pNandHw == nullptr) m_pNandHw = NANDHardwareAPI::CreateObj();
+    if (m_pNandHw->Initialize(m_flashapi_p, m_bDUTSpecificCE) != 0)
+        Throw(EXC_CONFIG, __LINE__, "NandAPI initialize failed");
+    InitMarkSettings();
+    SetUpBus();
+    InitScheme();
+    InitJobSettings();
+    InitWorkBuffers();
+    InitMarkStyle();
+    InitDies();
+    InitPreProgFlags();
+    InitReportSettings();
+    InitHyperFeed();
+    InitExtraIDs();
+}
 
+// The primary and secondary per-block socket-mask tables, kept for the life of the object.
+void StdNand::InitBadBlockTables() {
+    FlashProgAPI* api = m_flashapi_p;
     if (m_PrimaryBadBlockInfo_p == nullptr) {
         m_PrimaryBadBlockInfo_p = static_cast<std::uint8_t*>(api->Malloc(m_DevBlocks));
         if (m_PrimaryBadBlockInfo_p == nullptr)
@@ -495,13 +511,11 @@ void StdNand::Initialize() {
             Throw(EXC_GENERAL, __LINE__, "No enough memory m_SecondaryBadBlockInfo_p");
         std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
     }
+}
 
-    ZVAlgorithm::Initialize();
-
-    if (m_pNandHw == nullptr) m_pNandHw = NANDHardwareAPI::CreateObj();
-    if (m_pNandHw->Initialize(api, m_bDUTSpecificCE) != 0)
-        Throw(EXC_CONFIG, __LINE__, "NandAPI initialize failed");
-
+// Bad-block limit, mark position and mark mask (the scheme is built with them), and the
+// busy-poll delay of the engine parameters.
+void StdNand::InitMarkSettings() {
     const bool smallPage16 = (m_DataWidth == 16) && (m_MainWords < 1024);
     std::uint32_t v = 0;
     if (SFValue("BB: max allowed", v) && v < m_DevBlocks) m_BlkBadMax = v;
@@ -543,9 +557,11 @@ void StdNand::Initialize() {
     const std::uint32_t delayCode = (m_pDevParms->ctrl_flags >> 8) & 0xFu;
     m_uSdelayBusyPoll = delayCode ? 50u * ((1u << delayCode) - 1u) : 0u;
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", static_cast<int>(m_uSdelayBusyPoll));
+}
 
-    SetUpBus();
-
+// The scheme chosen by the setting m_BBSettingName names, built once and kept.
+void StdNand::InitScheme() {
+    FlashProgAPI* api = m_flashapi_p;
     BadBlockMgr::GetAllBBSchemes();
 
     if (m_bb_mgr_p == nullptr) {
@@ -574,10 +590,15 @@ void StdNand::Initialize() {
         }
     }
     if (!m_bSchemeReady) Throw(EXC_GENERAL, __LINE__, "Initialization failed");
+}
 
+// The job settings read once the scheme stands: image marks, error-bit allowances, OTP blank
+// check, the handling type, "Fill00 to Initial BB", the ready bit and the verify settings.
+void StdNand::InitJobSettings() {
+    FlashProgAPI* api = m_flashapi_p;
     api->SysParamStrGet(19);
 
-    v = 1;
+    std::uint32_t v = 1;
     m_bCheckImageBBMark = !(SFValue("Check BB Marker In DataFile", v) && v == 0);
 
     v = 0;
@@ -606,8 +627,11 @@ void StdNand::Initialize() {
     m_bForceOtpBlankCheck = SFValue("Force OTP Blank Check", v) && v != 0;
     if (m_bForceOtpBlankCheck) dbgprintf("Force OTP Blank Check Enabled \n");
 
+    // The handling type is the value of the standard setting even where m_BBSettingName names
+    // another one for the scheme: devices with their own scheme setting keep "Bad block
+    // handling type" for what the algorithm itself does with bad blocks.
     v = 1;
-    SFValue(kDefaultBBSetting, v);
+    SFValue(BadBlockMgr::m_spec_func_BB_type, v);
     m_BBHandlingType = v;
     if (m_BBHandlingType == 0)
         dbgprintf("Erase Bad Blocks will be allowed in EraseFullDevice as None BBM selected.\n");
@@ -649,7 +673,11 @@ void StdNand::Initialize() {
             default: ThrowF(EXC_GENERAL, __LINE__, "Unexpected setting for %s", strSFVerfiyLevel);
         }
     }
+}
 
+// The mark page, and the free-page maps when free pages are skipped.
+void StdNand::InitWorkBuffers() {
+    FlashProgAPI* api = m_flashapi_p;
     // One mark page for the life of the object, checked like the other buffers.
     if (m_pMarkBadPage == nullptr) {
         m_pMarkBadPage = static_cast<std::uint8_t*>(api->Malloc(m_PageBytes));
@@ -658,7 +686,7 @@ void StdNand::Initialize() {
     }
     std::memset(m_pMarkBadPage, 0xFF, m_PageBytes);
 
-    v = 0;
+    std::uint32_t v = 0;
     m_bSkipFreePages = SFValue("Skip Free Pages", v) && v != 0;
     v = 0;
     m_bSkipLastFreeSpace = SFValue("Skip Last Free Space", v) && v != 0;
@@ -686,8 +714,11 @@ void StdNand::Initialize() {
             std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, m_ImgBlocks * 2u);
         }
     }
+}
 
-    v = 0;
+// "bad block detection" and the scheme's mark style it selects.
+void StdNand::InitMarkStyle() {
+    std::uint32_t v = 0;
     SFValue("bad block detection", v);
     m_BBDetection = v;
     m_BBMarkStyle = BBMARK_DEFAULT;
@@ -708,7 +739,10 @@ void StdNand::Initialize() {
             default: Throw(EXC_GENERAL, __LINE__, "Error: Unknown BB MARK STYLE");
         }
     }
+}
 
+// The one-die table of a device without die records, and the lines that describe the layout.
+void StdNand::InitDies() {
     const std::uint32_t dies = DieCountFromFlags();
     if (m_pDieInfo == nullptr) {
         if (dies > 1) Throw(EXC_GENERAL, __LINE__, "Error: No die info while die numbers > 1");
@@ -731,7 +765,11 @@ void StdNand::Initialize() {
         dbgprintf(
             "BBMDisturbBlankCheck return true, Please note it might not work properly while "
             "multi-die supportted!\n");
+}
 
+// Flags of the scheme's pre-programmed blocks, taken anew at every Initialize.
+void StdNand::InitPreProgFlags() {
+    FlashProgAPI* api = m_flashapi_p;
     const int preProg = static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg());
     if (preProg > 0) {
         HostFree(m_pPreProgFlags);
@@ -742,11 +780,14 @@ void StdNand::Initialize() {
         std::memset(m_pPreProgFlags, 0, m_PreProgFlagCount);
         dbgprintf("#%d blocks needs to be pre-programmed!\n", preProg);
     }
+}
 
+// The address format of the reports, the safety ID check and hardware ECC.
+void StdNand::InitReportSettings() {
+    std::uint32_t v = 0;
     EvtLog("While an addressed error report, The address is formatted as:\n");
     EvtLog("BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n");
 
-    v = 0;
     m_bNoSafetyIDCheck = SFValue("forcely close safety ID check", v) && v != 0;
     if (m_bNoSafetyIDCheck)
         EvtLog(
@@ -754,36 +795,11 @@ void StdNand::Initialize() {
             "detect BB) had been forcely closed, NOT recommend!\n");
     v = 0;
     m_bHardwareECC = SFValue("Hardware ECC", v) && v == 1;
+}
 
-    if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
-        bDisable_HF = true;
-        EvtLog("Disable HF as Skip Free Pages enabled.\n");
-    }
-    const std::uint32_t progBlocks = m_bb_mgr_p->NumBlocksProgGet();
-    for (std::uint32_t b = 0; b < progBlocks; ++b) {
-        if (api->BlockEnableGet(BLOCK_LIST_PROGRAM,
-                                b + static_cast<std::uint32_t>(m_DieStartOffset)) &&
-            QueryExpOnChipECCState(static_cast<int>(b)) != 0) {
-            bDisable_HF = true;
-            EvtLog("Disable HF as On-Chip ECC enabled.\n");
-            break;
-        }
-    }
-    if (dies > 1) {
-        bDisable_HF = true;
-        EvtLog("Disable HF as Multi-Dies not supported yet\n");
-    }
-    v = 0;
-    if (SFValue("Disable Hyper-Feed", v) && v != 0) {
-        bDisable_HF = true;
-        EvtLog("Disable HF as special feature disabled it\n");
-    }
-    if (IsSupported(AlgorithmTypes::ALG_SUPPORT_HF, nullptr)) {
-        EvtLog("WARNNING: Hyper-Feed can't fully support checking BB mark within data file\n");
-        EvtLog("Hyper-Feed can be disabled via speical feature [Disable Hyper-Feed]\n");
-    }
-
-    v = 0;
+// "extra ID: check extra IDs" and the values the ID check compares after the device ID.
+void StdNand::InitExtraIDs() {
+    std::uint32_t v = 0;
     m_NumExtraIDs = 0;
     if (SFValue("extra ID: check extra IDs", v) && v >= 1 && v <= kMaxExtraIDs)
         m_NumExtraIDs = static_cast<int>(v);
@@ -808,59 +824,10 @@ bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E q, void** out) {
     if (q == AlgorithmTypes::ALG_SUPPORT_PAGING) return true;
     if (q == AlgorithmTypes::ALG_SUPPORT_HF) {
         if (m_pNandHw == nullptr) Throw(EXC_CONFIG, __LINE__, nullptr);
-        if (bDisable_HF) return false;
+        if (HyperFeedDisabled()) return false;
         return m_pNandHw->IsHFSupported();
     }
     return false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Pseudo image window of one page (Hyper-Feed per-socket pages)
-
-int StdNand::CreatePseudoImagePageInfo(ImagePageInfo& ipi, int blk, int page) {
-    std::uint8_t* buf = static_cast<std::uint8_t*>(m_flashapi_p->Malloc(m_PageBytes));
-    if (buf == nullptr) Throw(EXC_ASSERT, __LINE__, "assert failed: impi.beg_data_p != NULL");
-    std::memset(buf, 0xDE, m_PageBytes);
-    const std::uint64_t off =
-        (static_cast<std::uint64_t>(blk) * m_PagesPerBlock + static_cast<std::uint64_t>(page)) *
-        m_PageBytes;
-    dbgprintf("blk_idx = #%d page_idx = #%d i = 0x%X\n", blk, page, static_cast<unsigned>(off));
-    ipi = ImagePageInfo{};
-    ipi.data_begin_p = buf;
-    ipi.data_end_p = buf + m_PageBytes - 1;
-    ipi.image_offset = static_cast<std::uint32_t>(off);
-    ipi.start_blk = static_cast<std::uint32_t>(blk);
-    ipi.num_blks = 1;
-    ipi.host_field0 = 0;
-    ipi.host_field1 = 1;
-    ipi.host_field2 = 1;
-    ipi.host_field3 = 1;
-    ipi.host_field4 = 0;
-    ipi.image_offset_hi = static_cast<std::uint32_t>(off >> 32);
-    ipi.mode = 1;
-    ipi.stream_pos_hi = static_cast<std::uint32_t>(off >> 32);
-    ipi.stream_pos_lo = static_cast<std::uint32_t>(off);
-    return 1;
-}
-
-void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& ipi) {
-    std::uint8_t* buf = ipi.data_begin_p;
-    if (buf == nullptr) return;
-    int head = 0;
-    int tail = 0;
-    for (std::uint32_t i = 0; i < 8 && i < m_PageBytes; ++i) {
-        if (buf[i] == 0xDE) ++head;
-        if (buf[m_PageBytes - 1u - i] == 0xDE) ++tail;
-    }
-    if (head >= 8 || tail >= 8) {
-        m_flashapi_p->Free(buf);
-        ipi.data_begin_p = nullptr;
-        ipi.data_end_p = nullptr;
-        Throw(EXC_CONFIG, __LINE__, "HF not compatible with this BBM\n");
-    }
-    m_flashapi_p->Free(buf);
-    ipi.data_begin_p = nullptr;
-    ipi.data_end_p = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -235,9 +235,22 @@ protected:
                          std::uint64_t dieDevEnd, std::uint64_t dieImgEnd,
                          std::uint64_t wholeDevSize, bool use8BitMarks);
     void CheckSEPin();
+    // Initialize's steps, in the order it takes them.
+    void InitBadBlockTables();
+    void InitMarkSettings();
+    void InitScheme();
+    void InitJobSettings();
+    void InitWorkBuffers();
+    void InitMarkStyle();
+    void InitDies();
+    void InitPreProgFlags();
+    void InitReportSettings();
+    void InitHyperFeed();
+    void InitExtraIDs();
     template <class T>
     void HostFree(T*& p);
     static void ResetFreePageMarker();
+    static void ResetHyperFeedSwitch();
     [[noreturn]] void ThrowF(std::uint32_t code, int line, const char* fmt, ...)
         __attribute__((format(printf, 4, 5)));
     plat::Reg16 Gang() const;
@@ -294,14 +307,93 @@ protected:
     std::uint32_t VerifyBound();
     std::uint32_t PageAllowance(std::uint32_t block);
     int CollectEngineCompare(std::uint32_t block, std::uint32_t page);
+    // What a block loop does for each logical block before its operation runs on the dies,
+    // as named option bits; Check() says at compile time whether a descriptor is whole, and
+    // RunBlocks refuses one that is not.
     struct BlockLoop {
-        int (StdNand::*block)(ImagePageInfo&, std::uint32_t, std::uint32_t*);
-        int failCode;
-        bool addDieStartOffset;  // host list queried with m_DieStartOffset added
-        bool stopCheckFirst;     // stop request asked before the list
-        bool engine;             // switch masks reset per block
-        bool engineCompare;      // ... and set again for the engine compare
+        enum Option : std::uint32_t {
+            kProgramList = 1u << 0,     // blocks the host's program list leaves out are passed over
+            kEraseList = 1u << 1,       // ... its erase list
+            kDieStartOffset = 1u << 2,  // the list is asked with m_DieStartOffset added
+            kStopFirst = 1u << 3,       // the stop request is asked before the list, not after it
+            kSchemeSockets = 1u << 4,   // the scheme narrows the sockets of the block (blank check)
+            kEngine = 1u << 5,          // the engine's switch masks reset for each block
+            kChipEcc = 1u << 6,         // the scheme's on-chip-ECC mask set for each block
+            kEngineCompare = 1u << 7,   // switch masks set again for the engine compare
+        };
+        enum class Fault {
+            None,
+            UnknownOption,         // a bit no option names
+            FailCode,              // not the failure code of a block operation (3, 6, 10, 11, 12)
+            WrongList,             // not the host list of the operation its failure code names
+            OffsetWithoutList,     // kDieStartOffset with no list to ask
+            StopFirstWithoutList,  // kStopFirst with no list to ask it before
+            CompareWithoutEngine,  // kEngineCompare without kEngine
+        };
+        int failCode;          // result of a block whose operation failed on some die
+        std::uint32_t options;  // Option bits
+
+        constexpr bool Has(std::uint32_t option) const { return (options & option) == option; }
+        static constexpr Fault Check(const BlockLoop& l) {
+            constexpr std::uint32_t kAll = (kEngineCompare << 1) - 1u;
+            constexpr std::uint32_t kLists = kProgramList | kEraseList;
+            if ((l.options & ~kAll) != 0) return Fault::UnknownOption;
+            // Blank check, program, erase, verify, read; read walks every block of its range.
+            constexpr struct {
+                int code;
+                std::uint32_t list;
+            } kOps[] = {{3, kProgramList}, {6, kProgramList}, {10, kEraseList},
+                        {11, kProgramList}, {12, 0}};
+            const std::uint32_t* list = nullptr;
+            for (const auto& op : kOps)
+                if (op.code == l.failCode) list = &op.list;
+            if (list == nullptr) return Fault::FailCode;
+            if ((l.options & kLists) != *list) return Fault::WrongList;
+            if (*list == 0 && l.Has(kDieStartOffset)) return Fault::OffsetWithoutList;
+            if (*list == 0 && l.Has(kStopFirst)) return Fault::StopFirstWithoutList;
+            if (l.Has(kEngineCompare) && !l.Has(kEngine)) return Fault::CompareWithoutEngine;
+            return Fault::None;
+        }
     };
+    // One logical block as a block loop hands it to its operation.
+    struct BlockAt {
+        std::uint32_t phys[kSockets];
+        std::uint32_t dieBlk[kSockets];
+        std::uint32_t dieOfSkt[kSockets];
+        std::uint8_t sockets = 0x0F;  // kSchemeSockets: the sockets the scheme left; 0x0F = all
+    };
+    enum class BlockOpen { Go, Skip, Stop };
+    BlockOpen OpenBlock(ImagePageInfo& ipi, const BlockLoop& loop, std::uint32_t block,
+                        BlockAt& at);
+    void CloseBlock(const BlockLoop& loop, const BlockAt& at);
+    // Runs `step` () on every die that holds the block for some socket, switched to it; the
+    // first non-zero answer ends the walk and is returned.
+    template <class Step>
+    int ForEachDie(const std::uint32_t* dieOfSkt, Step step) {
+        const std::uint32_t dies = DieCountFromFlags();
+        for (std::uint32_t d = 0; d < dies; ++d) {
+            if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
+            if (const int r = step()) return r;
+        }
+        return 0;
+    }
+    // The block loop of Program, Verify, Erase, BlankCheck and Read: blocks start to end while
+    // the result is 0, each opened as the descriptor says, then `step` (block, at) on each of
+    // its dies; a failing step gives the descriptor's failure code, a stop request 1.
+    template <const BlockLoop& L, class Step>
+    int RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end, int result,
+                  Step step) {
+        static_assert(BlockLoop::Check(L) == BlockLoop::Fault::None, "block loop descriptor");
+        for (std::uint32_t b = start; b < end && result == 0; ++b) {
+            BlockAt at;
+            const BlockOpen open = OpenBlock(ipi, L, b, at);
+            if (open == BlockOpen::Stop) return 1;
+            if (open == BlockOpen::Skip) continue;
+            if (ForEachDie(at.dieOfSkt, [&] { return step(b, at); }) != 0) result = L.failCode;
+            CloseBlock(L, at);
+        }
+        return result;
+    }
     int RunPath(ImagePageInfo& ipi, AlgorithmTypes::DEV_OP_E op);
     struct PageData {
         std::uint32_t words = 0;
@@ -311,15 +403,15 @@ protected:
     };
     bool FetchPage(ImagePageInfo& ipi, std::uint32_t block, std::uint32_t page, PageData& pd,
                    bool checkMarks);
-    int RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end, const BlockLoop& loop,
-                  int result);
+
+    int ReadBlock(ImagePageInfo& ipi, std::uint32_t block, const std::uint32_t* dieBlk);
 
     // Blank check and Hyper-Feed pieces.
     void OpenBlankWindow(ImagePageInfo& ipi);
     void CloseBlankWindow(ImagePageInfo& ipi);
     std::uint8_t BlankSelect(ImagePageInfo& ipi, std::uint32_t block);
-    int BlankBlocks(ImagePageInfo& ipi, std::uint32_t listOffset, std::uint32_t pages,
-                    int (StdNand::*checkPage)(std::uint32_t, const std::uint32_t*, std::uint32_t));
+    int BlankBlock(std::uint32_t b, const std::uint32_t* dieBlk, std::uint32_t pages,
+                   int (StdNand::*checkPage)(std::uint32_t, const std::uint32_t*, std::uint32_t));
     int BlankPage_Std(std::uint32_t b, const std::uint32_t* dieBlk, std::uint32_t p);
     int BlankPage_SM(std::uint32_t b, const std::uint32_t* dieBlk, std::uint32_t p);
     struct HFRun {
@@ -332,7 +424,14 @@ protected:
         int loaded = 0;
         std::uint32_t read = 0;
         std::uint8_t* scratch = nullptr;
+        std::uint64_t imageOffset = 0;  // the window's 64-bit image offset
+        std::uint32_t spare = 0;        // spare words left out of a verified page (on-chip ECC)
+        bool half = false;
+        bool pending = false;  // a page started on the engine whose result is not collected yet
+        std::uint32_t pendingPage = 0;
     };
+    int HFPage(HFRun& run, ImagePageInfo& ipi, std::uint32_t b, std::uint32_t p,
+               const std::uint32_t* dieBlk, int result);
     void HFTopUp(HFRun& run);
     void HFCheckLevels(const HFRun& run);
     int HFCollect(HFRun& run, std::uint32_t block, std::uint32_t page, const char* line);

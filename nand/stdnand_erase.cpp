@@ -74,26 +74,15 @@ int StdNand::EraseFullDevice() {
 
 int StdNand::EraseUsingBBM() {
     dbgprintf("StdNand::EraseUsingBBM()\n");
-    FlashProgAPI* api = m_flashapi_p;
     const std::uint32_t progBlocks = m_bb_mgr_p->NumBlocksProgGet();
     CeSet(PIN_LOW);
-    int result = 0;
-    const std::uint32_t dies = DieCountFromFlags();
-    for (std::uint32_t l = 0; l < progBlocks && result == 0; ++l) {
-        if (!EraseListed(l)) continue;
-        if (api->SysEvtChk() != 0) return 1;
-        std::uint32_t phys[kSockets];
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(l, phys, dieBlk, dieOfSkt);
-        for (std::uint32_t d = 0; d < dies; ++d) {
-            if (CheckDieExist(d, dieOfSkt) && SwitchToDie(d, dieOfSkt) &&
-                EraseBlock(l, dieBlk, phys) != 0) {
-                result = 10;
-                break;
-            }
-        }
-    }
+    static constexpr BlockLoop kLoop{10, BlockLoop::kEraseList | BlockLoop::kDieStartOffset};
+    ImagePageInfo none = {};
+    const int result = RunBlocks<kLoop>(none, 0, progBlocks, 0, [&](std::uint32_t l, BlockAt& at) {
+        return EraseBlock(l, at.dieBlk, at.phys);
+    });
+    // A stop request ends the erase without the closing reset.
+    if (result == 1) return result;
     return EraseClosingReset(result);
 }
 
@@ -133,7 +122,6 @@ void StdNand::WriteNewBadBlocks() {
     dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
     if (ResetDevice() != 0) Throw(EXC_GENERAL, __LINE__, "Unknown error calling ResetDie");
     const std::uint8_t active = ActiveMask();
-    const std::uint32_t dies = DieCountFromFlags();
     const int pages = (m_MarkBadNumPages < 0) ? 0
                       : (static_cast<std::uint32_t>(m_MarkBadNumPages) > m_PagesPerBlock)
                           ? static_cast<int>(m_PagesPerBlock)
@@ -148,8 +136,7 @@ void StdNand::WriteNewBadBlocks() {
             std::uint32_t dieBlk[kSockets];
             std::uint32_t dieOfSkt[kSockets];
             BlockNumTranslate(b, nullptr, dieBlk, dieOfSkt);
-            for (std::uint32_t d = 0; d < dies; ++d) {
-                if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
+            ForEachDie(dieOfSkt, [&] {
                 for (int p = 0; p < pages; ++p) {
                     bool wasOn[kSockets];
                     CeSet(PIN_HIGH);
@@ -168,7 +155,8 @@ void StdNand::WriteNewBadBlocks() {
                     EnableDutsExcept(n, wasOn);
                     CeSet(PIN_LOW);
                 }
-            }
+                return 0;
+            });
         }
     }
     dbgprintf("\n");
@@ -311,7 +299,6 @@ int StdNand::PreProgVeriBlocks() {
     ipi.stream_pos_lo = 0xFFFFFFFFu;
 
     int result = 0;
-    const std::uint32_t dies = DieCountFromFlags();
     for (int k = 0; k < static_cast<int>(m_bb_mgr_p->GetNumBlocksPreProg()) && result == 0; ++k) {
         std::uint32_t phys[kSockets] = {};
         const std::uint32_t blk = m_bb_mgr_p->GetPreProgBlock(static_cast<std::uint32_t>(k), phys);
@@ -357,13 +344,10 @@ int StdNand::PreProgVeriBlocks() {
         const std::uint32_t outside = 0xFFFFFFFFu;
         BlockNumTranslate(outside, phys, dieBlk, dieOfSkt);
         SetChipECC(QueryExpOnChipECCState(static_cast<int>(blk)));
-        for (std::uint32_t d = 0; d < dies && result == 0; ++d) {
-            if (!CheckDieExist(d, dieOfSkt) || !SwitchToDie(d, dieOfSkt)) continue;
-            if (ProgramBlock_Std(ipi, blk, dieBlk) != 0)
-                result = 6;
-            else if (VerifyBlock_Std(ipi, blk, dieBlk) != 0)
-                result = 11;
-        }
+        result = ForEachDie(dieOfSkt, [&] {
+            if (ProgramBlock_Std(ipi, blk, dieBlk) != 0) return 6;
+            return VerifyBlock_Std(ipi, blk, dieBlk) != 0 ? 11 : 0;
+        });
     }
     api->Free(ipi.data_begin_p);
     if (result == 0) {

@@ -82,7 +82,7 @@ int StdNand::Program(ImagePageInfo& ipi) {
         if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1) fill = 1;
         if (fill == 1) FillBadBlock();
         std::uint32_t type = 0;
-        SFValue("Bad block handling type", type);
+        SFValue(BadBlockMgr::m_spec_func_BB_type, type);  // as m_BBHandlingType
         if (type == 88) MarkBadBlock();
         const int pre = PreProgVeriBlocks();
         if (pre != 0) return pre;
@@ -116,8 +116,11 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
     CeSet(PIN_LOW);
     m_bImageBBMarkChecked = false;
     m_bLastProgValid = false;
-    result = RunBlocks(ipi, start, end,
-                       BlockLoop{&StdNand::ProgramBlock_Std, 6, true, true, false, false}, result);
+    static constexpr BlockLoop kLoop{6, BlockLoop::kProgramList | BlockLoop::kDieStartOffset |
+                                            BlockLoop::kStopFirst | BlockLoop::kChipEcc};
+    result = RunBlocks<kLoop>(ipi, start, end, result, [&](std::uint32_t b, BlockAt& at) {
+        return ProgramBlock_Std(ipi, b, at.dieBlk);
+    });
     if (result == 0) result = ProgStatusCheck();
     if (ResetDevice() != 0) result = 6;
     if (result == 0) m_bImageBBMarkChecked = true;
@@ -140,8 +143,11 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
     CmpMask().set(m_BBMarkDefaultMask);
     m_bEnginePath = true;
     m_bLastProgValid = false;
-    result = RunBlocks(ipi, start, end,
-                       BlockLoop{&StdNand::ProgramBlock_SM, 6, false, true, true, false}, result);
+    static constexpr BlockLoop kLoop{6, BlockLoop::kProgramList | BlockLoop::kStopFirst |
+                                            BlockLoop::kEngine | BlockLoop::kChipEcc};
+    result = RunBlocks<kLoop>(ipi, start, end, result, [&](std::uint32_t b, BlockAt& at) {
+        return ProgramBlock_SM(ipi, b, at.dieBlk);
+    });
     m_pNandHw->SM_ResetSwitchMask();
     m_bEnginePath = false;
     if (result == 0) result = ProgStatusCheck();
@@ -149,34 +155,35 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
     return result;
 }
 
-// The block loop shared by Program and Verify: per logical block the stop request and the
-// host's program list (in the order the path asks), the scheme's translation, the on-chip-ECC
-// mask and the block operation on every die that holds the block for some socket.
-int StdNand::RunBlocks(ImagePageInfo& ipi, std::uint32_t start, std::uint32_t end,
-                       const BlockLoop& loop, int result) {
-    const std::uint32_t dies = DieCountFromFlags();
+// A block as the loop's descriptor opens it: the stop request and the host's list (in the
+// order the descriptor asks), the scheme's socket selection, the translation, then the engine
+// masks and the on-chip-ECC mask of the operations that take them.
+StdNand::BlockOpen StdNand::OpenBlock(ImagePageInfo& ipi, const BlockLoop& loop,
+                                      std::uint32_t b, BlockAt& at) {
     const std::uint32_t offset =
-        loop.addDieStartOffset ? static_cast<std::uint32_t>(m_DieStartOffset) : 0u;
-    for (std::uint32_t b = start; b < end && result == 0; ++b) {
-        if (loop.stopCheckFirst && m_flashapi_p->SysEvtChk() != 0) return 1;
-        if (!m_flashapi_p->BlockEnableGet(BLOCK_LIST_PROGRAM, b + offset)) continue;
-        if (!loop.stopCheckFirst && m_flashapi_p->SysEvtChk() != 0) return 1;
-        std::uint32_t phys[kSockets];
-        std::uint32_t dieBlk[kSockets];
-        std::uint32_t dieOfSkt[kSockets];
-        BlockNumTranslate(b, phys, dieBlk, dieOfSkt);
-        if (loop.engine) m_pNandHw->SM_ResetSwitchMask();
-        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
-        if (loop.engineCompare) m_pNandHw->SM_SetSwitchMask(2, 1);
-        for (std::uint32_t d = 0; d < dies; ++d) {
-            if (CheckDieExist(d, dieOfSkt) && SwitchToDie(d, dieOfSkt) &&
-                (this->*loop.block)(ipi, b, dieBlk) != 0) {
-                result = loop.failCode;
-                break;
-            }
-        }
+        loop.Has(BlockLoop::kDieStartOffset) ? static_cast<std::uint32_t>(m_DieStartOffset) : 0u;
+    const bool stopFirst = loop.Has(BlockLoop::kStopFirst);
+    if (stopFirst && m_flashapi_p->SysEvtChk() != 0) return BlockOpen::Stop;
+    if (loop.Has(BlockLoop::kProgramList) || loop.Has(BlockLoop::kEraseList)) {
+        const BLOCK_LIST_E list =
+            loop.Has(BlockLoop::kEraseList) ? BLOCK_LIST_ERASE : BLOCK_LIST_PROGRAM;
+        if (!m_flashapi_p->BlockEnableGet(list, b + offset)) return BlockOpen::Skip;
     }
-    return result;
+    if (!stopFirst && m_flashapi_p->SysEvtChk() != 0) return BlockOpen::Stop;
+    if (loop.Has(BlockLoop::kSchemeSockets)) {
+        at.sockets = BlankSelect(ipi, b);
+        if (at.sockets == 0) return BlockOpen::Skip;
+    }
+    BlockNumTranslate(b, at.phys, at.dieBlk, at.dieOfSkt);
+    if (loop.Has(BlockLoop::kEngine)) m_pNandHw->SM_ResetSwitchMask();
+    if (loop.Has(BlockLoop::kChipEcc)) SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
+    if (loop.Has(BlockLoop::kEngineCompare)) m_pNandHw->SM_SetSwitchMask(2, 1);
+    return BlockOpen::Go;
+}
+
+// Sockets the scheme narrowed for the block are switched back on, after a failure too.
+void StdNand::CloseBlock(const BlockLoop& loop, const BlockAt& at) {
+    if (loop.Has(BlockLoop::kSchemeSockets) && at.sockets != 0x0F) SetDutsState(0xFF);
 }
 
 // One page as the scheme gives it, with the sockets that take it; false when none does. Pages
@@ -483,8 +490,11 @@ int StdNand::Verify_Std(ImagePageInfo& ipi) {
         Throw(EXC_CONFIG, __LINE__, "Error bits allowed per chip not supported on KVI");
     }
     int result = 0;
-    result = RunBlocks(ipi, start, end,
-                       BlockLoop{&StdNand::VerifyBlock_Std, 11, true, false, false, false}, result);
+    static constexpr BlockLoop kLoop{
+        11, BlockLoop::kProgramList | BlockLoop::kDieStartOffset | BlockLoop::kChipEcc};
+    result = RunBlocks<kLoop>(ipi, start, end, result, [&](std::uint32_t b, BlockAt& at) {
+        return VerifyBlock_Std(ipi, b, at.dieBlk);
+    });
     if (ResetDevice() != 0) result = 11;
     return result;
 }
@@ -570,8 +580,11 @@ int StdNand::Verify_SM(ImagePageInfo& ipi) {
     m_pNandHw->SM_SetSwitchMask(2, 1);
     CmpMask().set(m_BBMarkDefaultMask);
     m_bEnginePath = true;
-    result = RunBlocks(ipi, start, end,
-                       BlockLoop{&StdNand::VerifyBlock_SM, 11, false, false, true, true}, result);
+    static constexpr BlockLoop kLoop{11, BlockLoop::kProgramList | BlockLoop::kEngine |
+                                             BlockLoop::kChipEcc | BlockLoop::kEngineCompare};
+    result = RunBlocks<kLoop>(ipi, start, end, result, [&](std::uint32_t b, BlockAt& at) {
+        return VerifyBlock_SM(ipi, b, at.dieBlk);
+    });
     m_pNandHw->SM_ResetSwitchMask();
     m_bEnginePath = false;
     if (ResetDevice() != 0) result = 11;
