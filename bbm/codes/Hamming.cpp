@@ -254,6 +254,63 @@ int make_ecc_512byte(const uint8_t* data) { return ParityPairs(HammingSum(data, 
 
 int make_ecc_3byte(const uint8_t* data) { return ParityPairs(HammingSum(data, 3), 2); }
 
+void ECC_Word32_3BYTE(const uint8_t* sector, uint8_t* ecc, WordParityView view, unsigned rotate) {
+    HammingSums s = HammingSum(sector, 512);
+    // The word view counts the byte index with bit 0 inverted.
+    if (view == WordParityView::Words16 && s.total) s.lineOdd ^= 1u;
+    const uint32_t odd = s.lineOdd & 0x1FFu;
+    const uint32_t even = odd ^ (s.total ? 0x1FFu : 0u);
+    // Address bits 0-2 are the bit in the byte (CP0..CP5), bits 3-11 the byte index.
+    const uint32_t v = uint32_t(kColumns.v[s.columns] >> 2) |
+                       ((SpreadEven(even) | (SpreadEven(odd) << 1)) << 6);
+    rotate %= 24;
+    const uint32_t r = rotate ? ((v >> rotate) | (v << (24 - rotate))) & 0xFFFFFFu : v;
+    ecc[0] = static_cast<uint8_t>(~(r >> 8));
+    ecc[1] = static_cast<uint8_t>(~(r >> 16));
+    ecc[2] = static_cast<uint8_t>(~r);
+}
+
+namespace {
+
+// The MTK codes' two words: bits 0-2 CE1 CE2 CE4 (resp. CO1 CO2 CO4), bits 3.. LE0.. (LO0..).
+struct EvenOdd {
+    uint32_t even, odd;
+};
+
+EvenOdd MtkWords(const HammingSums& s, unsigned lineBits) {
+    const uint32_t mask = (1u << lineBits) - 1;
+    const uint32_t lo = s.lineOdd & mask;
+    const uint32_t le = lo ^ (s.total ? mask : 0u);
+    const unsigned c = kColumns.v[s.columns] >> 2;  // CP0..CP5 = CE1 CO1 CE2 CO2 CE4 CO4
+    const uint32_t ce = (c & 1u) | ((c >> 1) & 2u) | ((c >> 2) & 4u);
+    const uint32_t co = ((c >> 1) & 1u) | ((c >> 2) & 2u) | ((c >> 3) & 4u);
+    return {ce | (le << 3), co | (lo << 3)};
+}
+
+}  // namespace
+
+void GetECCVal(const uint8_t* data, uint8_t* ecc) {
+    const EvenOdd w = MtkWords(HammingSum(data, 512), 9);
+    ecc[0] = static_cast<uint8_t>(w.even);
+    ecc[1] = static_cast<uint8_t>(w.even >> 8);
+    ecc[2] = static_cast<uint8_t>(w.odd);
+    ecc[3] = static_cast<uint8_t>(w.odd >> 8);
+}
+
+void make_ecc_256_ECC2(uint8_t* ecc, const uint8_t* data) {
+    const EvenOdd w = MtkWords(HammingSum(data, 256), 8);
+    const uint32_t e = ~w.even, o = ~w.odd;
+    ecc[0] = static_cast<uint8_t>((e >> 4) & 0x7Fu);
+    ecc[1] = static_cast<uint8_t>(((o >> 8) & 0x07u) | ((e & 0x0Fu) << 4));
+    ecc[2] = static_cast<uint8_t>(o);
+}
+
+void make_ecc_8_ECC2(uint8_t* ecc, const uint8_t* data) {
+    const EvenOdd w = MtkWords(HammingSum(data, 8), 4);
+    ecc[0] = static_cast<uint8_t>(~w.even & 0x7Fu);
+    ecc[1] = static_cast<uint8_t>(~w.odd & 0x7Fu);
+}
+
 void parity_code(uint8_t c, int* bits) {
     int all = 0;
     for (unsigned b = 0; b < 8; ++b) {

@@ -67,4 +67,31 @@ int make_ecc_3byte(const uint8_t* data);
 // bits[0..7] = the bits of c (bit 0 first), bits[8] = their XOR.
 void parity_code(uint8_t c, int* bits);
 
+// How the word-parity code numbers the 4096 data bits of a sector (bit k of byte i).
+enum class WordParityView : uint8_t {
+    Bytes,    // address 8i + k
+    Words16,  // 16-bit words, the first byte of each pair the high byte: address 8(i ^ 1) + k
+};
+// Output rotations the callers use: byte view on 8-bit and on 16-bit devices, word view.
+constexpr unsigned kWordParityRotate8Bit = 2;
+constexpr unsigned kWordParityRotate16Bit = 4;
+constexpr unsigned kWordParityRotateWords = 0;
+
+// 3-byte word-parity code of 512 bytes. V (24 bits): bit 2k = parity of the data bits whose
+// address has bit k clear, bit 2k + 1 of those with it set (k = 0..11). R = V rotated right by
+// `rotate` (mod 24) within 24 bits; ecc = ~R bits 8-15, ~R bits 16-23, ~R bits 0-7. Data unchanged.
+void ECC_Word32_3BYTE(const uint8_t* sector, uint8_t* ecc, WordParityView view, unsigned rotate);
+
+// The controller parity codes of the MTK schemes. LEk / LOk: parity of the bytes whose index has
+// bit k clear / set; CE1, CO1, CE2, CO2, CE4, CO4 = CP0..CP5 of the XOR of all bytes.
+// 512 bytes -> 4 bytes, nothing inverted: bytes 0-1 the little-endian 12-bit word
+// CE1 CE2 CE4 LE0..LE8 (bit 0 first), bytes 2-3 the same of CO1 CO2 CO4 LO0..LO8.
+void GetECCVal(const uint8_t* data, uint8_t* ecc);
+// 256 bytes -> 3 bytes, every parity inverted (~): byte 0 = ~LE1..~LE7, bit 7 0; byte 1 =
+// ~LO5 ~LO6 ~LO7 0 ~CE1 ~CE2 ~CE4 ~LE0; byte 2 = ~CO1 ~CO2 ~CO4 ~LO0..~LO4 (bit 0 first).
+void make_ecc_256_ECC2(uint8_t* ecc, const uint8_t* data);
+// 8 bytes -> 2 bytes, inverted: byte 0 = ~CE1 ~CE2 ~CE4 ~LE0..~LE3, byte 1 = ~CO1 ~CO2 ~CO4
+// ~LO0..~LO3 (bit 0 first; LO3 is always 0), bit 7 of both 0.
+void make_ecc_8_ECC2(uint8_t* ecc, const uint8_t* data);
+
 }  // namespace codes

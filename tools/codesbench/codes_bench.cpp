@@ -8,7 +8,9 @@
 #include "bbm/codes/Bch.h"
 #include "bbm/codes/Bch8Lib.h"
 #include "bbm/codes/BchEcc1k.h"
+#include "bbm/codes/BootRomBch.h"
 #include "bbm/codes/Hamming.h"
+#include "bbm/codes/MtkV310Bch.h"
 #include "bbm/tables/MtdBbt.h"
 #include "bbm/codes/NfcRs9.h"
 #include "bbm/codes/Rs10.h"
@@ -110,6 +112,38 @@ void BM_MtdBuildTablePage_2112(benchmark::State& s) {
     s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(page.size()));
 }
 
+void BM_WordParity_512(benchmark::State& s) {
+    uint8_t ecc[3];
+    Run(s, 512, [&](const uint8_t* d) {
+        codes::ECC_Word32_3BYTE(d, ecc, codes::WordParityView::Bytes, codes::kWordParityRotate8Bit);
+    });
+}
+void BM_GetEccVal_512(benchmark::State& s) {
+    uint8_t ecc[4];
+    Run(s, 512, [&](const uint8_t* d) { codes::GetECCVal(d, ecc); });
+}
+void BM_MakeEcc256Ecc2_256(benchmark::State& s) {
+    uint8_t ecc[3];
+    Run(s, 256, [&](const uint8_t* d) { codes::make_ecc_256_ECC2(ecc, d); });
+}
+void BM_MakeEcc8Ecc2_8(benchmark::State& s) {
+    uint8_t ecc[2];
+    Run(s, 8, [&](const uint8_t* d) { codes::make_ecc_8_ECC2(ecc, d); });
+}
+void BM_BootRomBch_2080(benchmark::State& s) {
+    uint8_t out[codes::kBootRomParityBytes];
+    Run(s, codes::kBootRomMessageBytes, [&](const uint8_t* d) { codes::CalBootRomEcc(d, out); });
+}
+// In place on one 528-byte sector; the figure counts the 520 message bytes.
+void BM_V310Bch_520(benchmark::State& s) {
+    auto sector = Data(codes::kV310SectorBytes);
+    for (auto _ : s) {
+        codes::make_ecc_512_4bit_v31(sector.data());
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(codes::kV310MessageBytes));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Bch13t8_512);
@@ -125,5 +159,11 @@ BENCHMARK(BM_EccGenImi6b_512);
 BENCHMARK(BM_Rs10_512);
 BENCHMARK(BM_NfcRs9_Sector528);
 BENCHMARK(BM_MtdBuildTablePage_2112);
+BENCHMARK(BM_WordParity_512);
+BENCHMARK(BM_GetEccVal_512);
+BENCHMARK(BM_MakeEcc256Ecc2_256);
+BENCHMARK(BM_MakeEcc8Ecc2_8);
+BENCHMARK(BM_BootRomBch_2080);
+BENCHMARK(BM_V310Bch_520);
 
 BENCHMARK_MAIN();

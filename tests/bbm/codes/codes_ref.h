@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coderef {
@@ -28,6 +30,13 @@ inline Bytes Hex(const std::string& text) {
         }
     }
     return out;
+}
+
+// n bytes of fill with the listed (index, value) bytes set.
+inline Bytes With(size_t n, uint8_t fill, std::initializer_list<std::pair<size_t, uint8_t>> set) {
+    Bytes d(n, fill);
+    for (const auto& [i, v] : set) d[i] = v;
+    return d;
 }
 
 inline Bytes Random(size_t n, uint32_t seed) {

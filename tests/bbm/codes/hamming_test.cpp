@@ -12,14 +12,9 @@
 
 using namespace codes;
 using coderef::Bytes;
+using coderef::With;
 
 namespace {
-
-Bytes With(size_t n, uint8_t fill, std::initializer_list<std::pair<size_t, uint8_t>> set) {
-    Bytes d(n, fill);
-    for (auto [i, v] : set) d[i] = v;
-    return d;
-}
 
 std::string Gen3(const Bytes& d, bool invert) {
     EccGen3(d.data(), invert);
