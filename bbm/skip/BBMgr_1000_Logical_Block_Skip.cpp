@@ -1,6 +1,6 @@
 // "1000 Logical Block Skip": zone 0 holds logical blocks 0 to 1000, zone z >= 1 holds 1000z + 1
 // to 1000z + 1000; a zone with more than 22 bad blocks fails the socket.
-#include "bbm/skip/ZoneSkip.h"
+#include "bbm/frames/ZoneSkip.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 

@@ -1,7 +1,7 @@
 // "1000 Logical Block Skip 2.0": every zone holds exactly 1000 logical blocks, 1000z to
 // 1000z + 999. A zone with more bad blocks than its 24 reserve blocks fails the socket: its last
 // logical blocks would otherwise land on the next zone's, two logical blocks on one block.
-#include "bbm/skip/ZoneSkip.h"
+#include "bbm/frames/ZoneSkip.h"
 #include "platform/ose/ose.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // block in spare words 0, 1 and 5, each compared on its low byte.
 #include <cstdio>
 
-#include "bbm/skip/SkipFrame.h"
+#include "bbm/frames/SkipFrame.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 

@@ -1,6 +1,6 @@
 // "Magellan Navigation large blocks": the target marks a bad block in the low byte of spare byte
 // 5; 8-bit devices only.
-#include "bbm/skip/SkipFrame.h"
+#include "bbm/frames/SkipFrame.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 

@@ -3,7 +3,7 @@
 // says which part of those words carries the mark.
 #include <cstdint>
 
-#include "bbm/skip/SkipFrame.h"
+#include "bbm/frames/SkipFrame.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 

@@ -1,7 +1,7 @@
 // "Skip_Inventec": blocks 0 to 9 must be good. At the first program the algorithm writes 0x00
 // into byte 5 of each 16-byte spare section of every page of every bad block (the positions of
 // this scheme's descriptor), as the target marks its bad blocks.
-#include "bbm/skip/SkipFrame.h"
+#include "bbm/frames/SkipFrame.h"
 #include "platform/ose/ose.h"
 
 namespace {

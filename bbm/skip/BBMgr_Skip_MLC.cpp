@@ -1,5 +1,5 @@
 // "Skip Bad Blocks for MLC": pages 2 to 5, 126 and 127 of logical block 0 stay erased.
-#include "bbm/skip/SkipMLC.h"
+#include "bbm/frames/SkipMLC.h"
 #include "platform/ose/ose.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // "Skip bad blocks MLC2": pages 4 to 9, 126 and 127 of logical block 0 stay erased.
-#include "bbm/skip/SkipMLC.h"
+#include "bbm/frames/SkipMLC.h"
 #include "platform/ose/ose.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // "Skip bad blocks MLC3": during a program operation a page that is entirely FF (main and spare)
 // is not written, so it stays erased; verify hands it out and compares it with that erased page.
-#include "bbm/skip/SkipMLC.h"
+#include "bbm/frames/SkipMLC.h"
 #include "platform/ose/ose.h"
 
 namespace {

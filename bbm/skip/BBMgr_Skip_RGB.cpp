@@ -2,7 +2,7 @@
 // good; a bad one fails the socket while the bad blocks are reported.
 #include <cstdint>
 
-#include "bbm/skip/SkipFrame.h"
+#include "bbm/frames/SkipFrame.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 

@@ -1,4 +1,4 @@
-#include "bbm/skip/SkipFrame.h"
+#include "bbm/frames/SkipFrame.h"
 
 #include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"

@@ -4,7 +4,7 @@
 // never withheld.
 #pragma once
 
-#include "bbm/skip/SkipFrame.h"
+#include "bbm/frames/SkipFrame.h"
 
 class SkipMLC : public SkipFrame {
 public:

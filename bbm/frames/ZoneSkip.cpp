@@ -1,4 +1,4 @@
-#include "bbm/skip/ZoneSkip.h"
+#include "bbm/frames/ZoneSkip.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "bbm/skip/SkipMLC.h"
+#include "bbm/frames/SkipMLC.h"
 
 void SkipMLC::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
                           std::uint8_t* data[4], ImagePageInfo& ipi) {
