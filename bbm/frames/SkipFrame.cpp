@@ -15,7 +15,8 @@ std::uint32_t SkipFrame::NumBlocksReadGet() { return NumBlocksProgGet(); }
 void SkipFrame::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
                                   std::uint32_t start) {
     SkipTranslate(blk, phys, start);
-    if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (AnyPastDevice(*this, phys))
+        Throw(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), m_file, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -31,7 +32,8 @@ BBMarkBuild SkipWithMark::BuildMark(const BBMarkDescSpec& spec) {
         BuildSpecialBBmark(m_prog_api_p, m_pSpecialBBmark, spec, m_dev_word_size);
     // The layouts are fixed or checked by their scheme: one outside its entries is a slip here.
     if (built == BBMarkBuild::BadSpec)
-        BB_THROW(EXC_ASSERT, "assert failed: mark descriptor layout inside its entries");
+        Throw(EXC_ASSERT, static_cast<std::uint16_t>(__LINE__), m_file,
+              "assert failed: mark descriptor layout inside its entries");
     return built;
 }
 
@@ -42,10 +44,12 @@ bool RequiredGoodSkip::HasSpecialBBmark() { return false; }
 void RequiredGoodSkip::InitializeRequired(const BBMarkDescSpec& spec) {
     BadBlockMgr::Initialize();
     if (m_spare_sz_words != 64)
-        BB_THROW(EXC_GENERAL, "Only Large page devices supportted by this BBM now");
+        Throw(EXC_GENERAL, static_cast<std::uint16_t>(__LINE__), m_file,
+              "Only Large page devices supportted by this BBM now");
     ReadRequiredArea();
     if (BuildMark(spec) == BBMarkBuild::WidthRefused)
-        BB_THROW(EXC_GENERAL, "device data width specified niether 16 nor 8!?");
+        Throw(EXC_GENERAL, static_cast<std::uint16_t>(__LINE__), m_file,
+              "device data width specified niether 16 nor 8!?");
 }
 
 int RequiredGoodSkip::ReportBadBlock(std::uint16_t socket_mask, std::uint32_t blk) {

@@ -5,7 +5,8 @@
 // Blocks"; min(I, D - B) blocks. SkipWithMark adds the scheme's own bad-block mark descriptor
 // (bbm/SpecialBBmark.h). RequiredGoodSkip refuses a bad block inside an area that must be good
 // while the bad blocks are reported, and never lists it. The frames write no debug line of their
-// own; each scheme's destructor writes its class name.
+// own; each scheme's destructor writes its class name, and the frames' throws name the file its
+// registration gives to the constructor.
 #pragma once
 
 #include "bbm/BadBlockMgr.h"
@@ -13,7 +14,8 @@
 
 class SkipFrame : public BadBlockMgr {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    // file: the registration's "..\Name", the file the frame's throws name.
+    SkipFrame(const BB_SCHEME_PARAMS& p, const char* file) : BadBlockMgr(p), m_file(file) {}
 
     // The start-block form from block 0.
     void BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) override;
@@ -25,6 +27,9 @@ public:
     // or not, throws 40.
     virtual void BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
                                    std::uint32_t start);  // 43
+
+protected:
+    const char* const m_file;
 };
 
 class SkipWithMark : public SkipFrame {

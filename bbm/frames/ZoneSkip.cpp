@@ -9,14 +9,16 @@ void ZoneSkip::SetZoneCount() { m_zone_count = static_cast<std::uint16_t>(m_dev_
 
 void ZoneSkip::RequireZone() {
     if (m_zone_count == 0)
-        BB_THROW(EXC_GENERAL, "Device does not contain the correct number of blocks for this method");
+        Throw(EXC_GENERAL, static_cast<std::uint16_t>(__LINE__), m_file,
+              "Device does not contain the correct number of blocks for this method");
 }
 
 void ZoneSkip::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
     std::uint32_t zone = 0, x = 0;
     FirstCandidate(blk, zone, x);
     SkipTranslate(x, phys, kZoneBlocks * zone);
-    if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
+    if (AnyPastDevice(*this, phys))
+        Throw(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), m_file, nullptr);
 }
 
 std::uint32_t ZoneSkip::NumBlocksReadGet() { return NumBlocksProgGet(); }

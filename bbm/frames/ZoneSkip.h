@@ -9,7 +9,8 @@
 
 class ZoneSkip : public BadBlockMgr {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    // file: the registration's "..\Name", the file the frame's throws name.
+    ZoneSkip(const BB_SCHEME_PARAMS& p, const char* file) : BadBlockMgr(p), m_file(file) {}
 
     // The zone's first candidate (FirstCandidate), then the skip translation from the zone's
     // first block; a block at or beyond the device on any socket, active or not, throws 40.
@@ -21,6 +22,8 @@ public:
 
 protected:
     static constexpr std::uint32_t kZoneBlocks = 1024;
+
+    const char* const m_file;
 
     // D >> 10, truncated to 16 bits.
     void SetZoneCount();

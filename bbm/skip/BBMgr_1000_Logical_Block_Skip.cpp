@@ -6,11 +6,13 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_1000_Logical_Block_Skip";
+
 class BBMgr_1000_Logical_Block_Skip : public ZoneSkip {
 public:
     using ZoneSkip::ZoneSkip;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_1000_Logical_Block_Skip>(p);
+        return ConstructScheme<BBMgr_1000_Logical_Block_Skip>(p, kFile);
     }
     ~BBMgr_1000_Logical_Block_Skip() override {
         dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n");
@@ -53,5 +55,5 @@ private:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(21, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip",
+BBM_REGISTER_SCHEME(21, "1000 Logical Block Skip", kFile,
                     &BBMgr_1000_Logical_Block_Skip::Construct)

@@ -6,11 +6,13 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_1000_Logical_Block_Skip_2";
+
 class BBMgr_2_1000_LogBlock_Skip : public ZoneSkip {
 public:
     using ZoneSkip::ZoneSkip;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_2_1000_LogBlock_Skip>(p);
+        return ConstructScheme<BBMgr_2_1000_LogBlock_Skip>(p, kFile);
     }
     ~BBMgr_2_1000_LogBlock_Skip() override { dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n"); }
 
@@ -35,5 +37,5 @@ protected:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(54, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2",
+BBM_REGISTER_SCHEME(54, "1000 Logical Block Skip 2.0", kFile,
                     &BBMgr_2_1000_LogBlock_Skip::Construct)

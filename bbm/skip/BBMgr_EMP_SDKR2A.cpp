@@ -8,6 +8,8 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_EMP_SDKR2A";
+
 const BBMarkCode kMark[] = {{0, SBBM_LOW_AND}, {1, SBBM_LOW_AND}, {5, SBBM_LOW_AND}};
 // Nine entries, the end code at 6, the same on both bus widths.
 const BBMarkDescSpec kSpec = {9, 6, 6, kMark, kMark};
@@ -16,7 +18,7 @@ class BBMgr_EMP_SDKR2A : public SkipWithMark {
 public:
     using SkipWithMark::SkipWithMark;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_EMP_SDKR2A>(p);
+        return ConstructScheme<BBMgr_EMP_SDKR2A>(p, kFile);
     }
     ~BBMgr_EMP_SDKR2A() override { dbgprintf("BBMgr_EMP_SDKR2A: dtor\n"); }
 
@@ -51,5 +53,5 @@ public:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(146, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A",
+BBM_REGISTER_SCHEME(146, "EMP File System for SDKR2A", kFile,
                     &BBMgr_EMP_SDKR2A::Construct)

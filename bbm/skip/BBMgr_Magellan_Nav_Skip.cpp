@@ -6,6 +6,8 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Magellan_Nav_Skip";
+
 const BBMarkCode kMark8[] = {{5, SBBM_LOW_AND}};
 // 16-bit devices are refused.
 const BBMarkDescSpec kSpec = {64, 63, 63, kMark8, {}};
@@ -14,7 +16,7 @@ class BBMgr_Magellan_Nav_Skip : public SkipWithMark {
 public:
     using SkipWithMark::SkipWithMark;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_Magellan_Nav_Skip>(p);
+        return ConstructScheme<BBMgr_Magellan_Nav_Skip>(p, kFile);
     }
     ~BBMgr_Magellan_Nav_Skip() override { dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n"); }
 
@@ -28,5 +30,5 @@ public:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(150, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip",
+BBM_REGISTER_SCHEME(150, "Magellan Navigation large blocks", kFile,
                     &BBMgr_Magellan_Nav_Skip::Construct)

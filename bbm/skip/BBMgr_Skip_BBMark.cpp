@@ -9,6 +9,8 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Skip_BBMark";
+
 constexpr std::uint32_t kEntries = 32;
 
 // "Bad Block Mark Masks" on a 16-bit bus: 0 the whole word, 1 the low byte, 2 the high byte;
@@ -26,7 +28,7 @@ class BBMgr_Skip_BBMark : public SkipWithMark {
 public:
     using SkipWithMark::SkipWithMark;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_Skip_BBMark>(p);
+        return ConstructScheme<BBMgr_Skip_BBMark>(p, kFile);
     }
     ~BBMgr_Skip_BBMark() override { dbgprintf("BBMgr_Skip_BBMark: dtor\n"); }
 
@@ -55,5 +57,5 @@ public:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(60, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark",
+BBM_REGISTER_SCHEME(60, "Skip with Specail Bad Block Mark", kFile,
                     &BBMgr_Skip_BBMark::Construct)

@@ -6,6 +6,8 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Skip_Inventec";
+
 const BBMarkCode kMark8[] = {
     {5, SBBM_LOW_OR}, {21, SBBM_LOW_OR}, {37, SBBM_LOW_OR}, {53, SBBM_LOW_OR}};
 const BBMarkCode kMark16[] = {{0, SBBM_WORD_AND}};
@@ -16,7 +18,7 @@ class BBMgr_Skip_Inventec : public RequiredGoodSkip {
 public:
     using RequiredGoodSkip::RequiredGoodSkip;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_Skip_Inventec>(p);
+        return ConstructScheme<BBMgr_Skip_Inventec>(p, kFile);
     }
     ~BBMgr_Skip_Inventec() override { dbgprintf("BBMgr_Skip_Inventec: dtor\n"); }
     void Initialize() override { InitializeRequired(kMark); }
@@ -30,4 +32,4 @@ protected:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(88, "Skip_Inventec", "..\\BBMgr_Skip_Inventec", &BBMgr_Skip_Inventec::Construct)
+BBM_REGISTER_SCHEME(88, "Skip_Inventec", kFile, &BBMgr_Skip_Inventec::Construct)

@@ -4,10 +4,14 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Skip_MLC";
+
 class BBMgr_Skip_MLC : public SkipMLC {
 public:
     using SkipMLC::SkipMLC;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Skip_MLC>(p); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
+        return ConstructScheme<BBMgr_Skip_MLC>(p, kFile);
+    }
     ~BBMgr_Skip_MLC() override { dbgprintf("BBMgr_Skip_MLC: dtor\n"); }
 
 protected:
@@ -18,4 +22,4 @@ protected:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(98, "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC", &BBMgr_Skip_MLC::Construct)
+BBM_REGISTER_SCHEME(98, "Skip Bad Blocks for MLC", kFile, &BBMgr_Skip_MLC::Construct)

@@ -4,16 +4,18 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Skip_MLC2";
+
 class BBMgr_Skip_MLC2 : public SkipMLC2Pages {
 public:
     using SkipMLC2Pages::SkipMLC2Pages;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_Skip_MLC2>(p);
+        return ConstructScheme<BBMgr_Skip_MLC2>(p, kFile);
     }
     ~BBMgr_Skip_MLC2() override { dbgprintf("BBMgr_Skip_MLC2: dtor\n"); }
 };
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(138, "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2",
+BBM_REGISTER_SCHEME(138, "Skip bad blocks MLC2", kFile,
                     &BBMgr_Skip_MLC2::Construct)

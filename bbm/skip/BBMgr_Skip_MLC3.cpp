@@ -5,6 +5,8 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Skip_MLC3";
+
 // The host's current-operation word during a program operation.
 constexpr std::uint32_t kProgramOp = 3;
 
@@ -12,7 +14,7 @@ class BBMgr_Skip_MLC3 : public SkipMLC {
 public:
     using SkipMLC::SkipMLC;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_Skip_MLC3>(p);
+        return ConstructScheme<BBMgr_Skip_MLC3>(p, kFile);
     }
     ~BBMgr_Skip_MLC3() override { dbgprintf("BBMgr_Skip_MLC3: dtor\n"); }
 
@@ -30,4 +32,4 @@ protected:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(139, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3", &BBMgr_Skip_MLC3::Construct)
+BBM_REGISTER_SCHEME(139, "Skip bad blocks MLC3", kFile, &BBMgr_Skip_MLC3::Construct)

@@ -4,16 +4,18 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Skip_MLC4";
+
 class BBMgr_Skip_MLC4 : public SkipMLC2Pages {
 public:
     using SkipMLC2Pages::SkipMLC2Pages;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return ConstructScheme<BBMgr_Skip_MLC4>(p);
+        return ConstructScheme<BBMgr_Skip_MLC4>(p, kFile);
     }
     ~BBMgr_Skip_MLC4() override { dbgprintf("BBMgr_Skip_MLC4: dtor\n"); }
 };
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(176, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4",
+BBM_REGISTER_SCHEME(176, "Skip bad blocks MLC4", kFile,
                     &BBMgr_Skip_MLC4::Construct)

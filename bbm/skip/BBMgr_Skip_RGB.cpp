@@ -8,6 +8,8 @@
 
 namespace {
 
+const char kFile[] = "..\\BBMgr_Skip_RGB";
+
 const BBMarkCode kMark8[] = {{5, SBBM_LOW_AND}};
 const BBMarkCode kMark16[] = {{0, SBBM_WORD_AND}};
 const BBMarkDescSpec kMark = {64, 63, 63, kMark8, kMark16};
@@ -15,7 +17,9 @@ const BBMarkDescSpec kMark = {64, 63, 63, kMark8, kMark16};
 class BBMgr_Skip_RGB : public RequiredGoodSkip {
 public:
     using RequiredGoodSkip::RequiredGoodSkip;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Skip_RGB>(p); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
+        return ConstructScheme<BBMgr_Skip_RGB>(p, kFile);
+    }
     ~BBMgr_Skip_RGB() override { dbgprintf("BBMgr_Skip_RGB: dtor\n"); }
     void Initialize() override { InitializeRequired(kMark); }
 
@@ -34,5 +38,5 @@ protected:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(94, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB",
+BBM_REGISTER_SCHEME(94, "Skip with Required Good Blocks", kFile,
                     &BBMgr_Skip_RGB::Construct)
