@@ -16,3 +16,10 @@ inline bool AnyPastDevice(const BadBlockMgr& m, const std::uint32_t phys[4]) {
         if (phys[s] >= m.m_dev_blocks) return true;
     return false;
 }
+
+// Logical block 0 pinned to block 0 of every socket, unchecked: true (phys set) for block 0.
+inline bool PinnedBlock0(std::uint32_t blk, std::uint32_t phys[4]) {
+    if (blk != 0) return false;
+    for (std::uint32_t s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) phys[s] = 0;
+    return true;
+}

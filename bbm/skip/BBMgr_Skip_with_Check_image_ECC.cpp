@@ -17,10 +17,7 @@ BBMgr_Skip_with_Check_image_ECC::~BBMgr_Skip_with_Check_image_ECC() {
 
 void BBMgr_Skip_with_Check_image_ECC::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4],
                                                         std::uint32_t start) {
-    if (blk == 0) {
-        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = 0;
-        return;
-    }
+    if (PinnedBlock0(blk, phys)) return;
     SkipTranslate(blk, phys, start);
     if (AnyPastDevice(*this, phys)) BB_THROW(EXC_ADDR_RANGE, nullptr);
 }
