@@ -12,47 +12,24 @@ TEST(NandprogFixedArea, NotBuilt) {
 #else
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <string>
-#include <vector>
+
+#include "tests/tools/nandprog_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace nandprog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-// 32 blocks of 8 pages of 2048 + 64 bytes, 4 bad blocks allowed: NB = 28 map entries, all on
-// page 0 (1024 entries a page).
-constexpr std::uint32_t kBlocks = 32;
-constexpr std::uint32_t kPages = 8;
-constexpr std::uint32_t kPageBytes = 2048 + 64;
-constexpr std::uint32_t kBlockBytes = kPages * kPageBytes;
+// The small device, 4 bad blocks allowed: NB = 28 map entries, all on page 0 (1024 entries a
+// page).
 constexpr std::uint32_t kEntries = 28;
-constexpr std::uint32_t kImageBlocks = 12;
 
-Bytes ReadBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+class NandprogFixedArea : public Nandprog {};
 
-Bytes Slice(const Bytes& b, std::size_t at, std::size_t n) {
-    if (at + n > b.size()) return {};
-    return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
-}
-
-TEST(NandprogFixedArea, SchemesListsTheEightRegistrations) {
-    const fs::path dir = fs::path(NANDPROG_WORK_DIR) / "NandprogFixedArea.Schemes";
-    fs::create_directories(dir);
-    ASSERT_EQ(std::system(("'" NANDPROG_PATH "' schemes >'" + (dir / "out.txt").string() + "'")
-                              .c_str()),
-              0);
-    const Bytes out = ReadBytes(dir / "out.txt");
-    const std::string text(out.begin(), out.end());
+TEST_F(NandprogFixedArea, SchemesListsTheEightRegistrations) {
+    const Outcome r = run("schemes");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string& text = r.out;
     const char* const rows[][3] = {
         {"254", "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC"},
         {"228", "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500"},
@@ -69,45 +46,26 @@ TEST(NandprogFixedArea, SchemesListsTheEightRegistrations) {
         EXPECT_NE(line.find(row[1]), std::string::npos) << line;
         EXPECT_NE(line.find(row[2]), std::string::npos) << line;
     }
-    fs::remove_all(dir);
 }
 
-TEST(NandprogFixedArea, SkipBbtDumpHoldsEachSocketsOwnMapInItsFirstGoodBlock) {
-    const fs::path dir = fs::path(NANDPROG_WORK_DIR) / "NandprogFixedArea.SkipBbtDump";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string cd = "cd '" + dir.string() + "' && ";
-    ASSERT_EQ(std::system((cd + "'" NANDPROG_MKIMAGE_PATH "' image.bin --blocks " +
-                           std::to_string(kImageBlocks) + " --pages 8 --seed 5 >/dev/null")
-                              .c_str()),
-              0);
-    const Bytes image = ReadBytes(dir / "image.bin");
+TEST_F(NandprogFixedArea, SkipBbtDumpHoldsEachSocketsOwnMapInItsFirstGoodBlock) {
+    makeImage();
+    const Bytes& image = image_;
 
     // Host socket number -> factory bad blocks.
     const std::map<unsigned, std::vector<std::uint32_t>> bad = {
         {1, {}}, {2, {1}}, {3, {3, 9}}, {4, {2, 5, 30}}};
-    std::string job = "image = \"image.bin\"\noperations = [\"Program\", \"Verify\"]\n"
-                      "[device]\nname = \"small test device\"\nblocks = 32\npages_per_block = 8\n"
-                      "main_bytes = 2048\nspare_bytes = 64\nmax_bad_blocks = 4\n"
-                      "[settings]\n\"Bad block handling type\" = 247\n";
-    for (const auto& [n, blocks] : bad) {
-        job += "[[sockets]]\nsocket = " + std::to_string(n) + "\nbad_blocks = [";
-        for (std::uint32_t b : blocks) job += std::to_string(b) + ",";
-        job += "]\n";
-    }
-    std::ofstream(dir / "job.toml") << job;
-    ASSERT_EQ(std::system((cd + "'" NANDPROG_PATH "' run job.toml -o out --dump -q "
-                                ">stdout.txt 2>stderr.txt")
-                              .c_str()),
-              0)
-        << "see " << dir.string();
+    writeJob(std::string("image = \"image.bin\"\noperations = [\"Program\", \"Verify\"]\n") +
+             kDevice + "[settings]\n\"Bad block handling type\" = 247\n" + SocketsText(bad));
+    const Outcome r = run("run job.toml -o out --dump -q");
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
 
     for (const auto& [n, blocks] : bad) {
         SCOPED_TRACE("socket " + std::to_string(n));
         std::vector<std::uint32_t> good;
         for (std::uint32_t b = 0; b < kBlocks; ++b)
             if (std::find(blocks.begin(), blocks.end(), b) == blocks.end()) good.push_back(b);
-        const Bytes d = ReadBytes(dir / "out" / ("socket-" + std::to_string(n) + ".bin"));
+        const Bytes d = dump(n);
         ASSERT_EQ(d.size(), std::size_t{kBlocks} * kBlockBytes);
 
         // Entries 0 to NB - L - 1, high byte first, then 0xFF; every later page erased.
@@ -116,14 +74,13 @@ TEST(NandprogFixedArea, SkipBbtDumpHoldsEachSocketsOwnMapInItsFirstGoodBlock) {
             want[2 * i] = static_cast<std::uint8_t>(good[i] >> 8);
             want[2 * i + 1] = static_cast<std::uint8_t>(good[i]);
         }
-        EXPECT_EQ(Slice(d, std::size_t{good[0]} * kBlockBytes, kBlockBytes), want);
+        EXPECT_EQ(BytesAt(d, std::size_t{good[0]} * kBlockBytes, kBlockBytes), want);
         // Image block k > 0 on the k-th good block; image block 0 on no block.
         for (std::uint32_t k = 1; k < kImageBlocks; ++k)
-            EXPECT_EQ(Slice(d, std::size_t{good[k]} * kBlockBytes, kBlockBytes),
-                      Slice(image, std::size_t{k} * kBlockBytes, kBlockBytes))
+            EXPECT_EQ(BytesAt(d, std::size_t{good[k]} * kBlockBytes, kBlockBytes),
+                      BytesAt(image, std::size_t{k} * kBlockBytes, kBlockBytes))
                 << "image block " << k;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -132,6 +132,25 @@ inline std::vector<std::int64_t> SkipMap(const std::vector<std::uint32_t>& bad, 
     return map;
 }
 
+// n bytes of b from at, or none when b ends before them.
+inline std::vector<std::uint8_t> BytesAt(const std::vector<std::uint8_t>& b, std::size_t at,
+                                         std::size_t n) {
+    if (at + n > b.size()) return {};
+    return std::vector<std::uint8_t>(b.begin() + static_cast<long>(at),
+                                     b.begin() + static_cast<long>(at + n));
+}
+
+// The job's [[sockets]] tables: host socket number -> its factory bad blocks.
+inline std::string SocketsText(const std::map<unsigned, std::vector<std::uint32_t>>& bad) {
+    std::string text;
+    for (const auto& [n, blocks] : bad) {
+        text += "[[sockets]]\nsocket = " + std::to_string(n) + "\nbad_blocks = [";
+        for (std::uint32_t b : blocks) text += std::to_string(b) + ",";
+        text += "]\n";
+    }
+    return text;
+}
+
 inline bool PageEquals(const std::vector<std::uint8_t>& dump, std::uint32_t physBlock,
                 const std::vector<std::uint8_t>& image, std::uint32_t logBlock,
                 std::uint32_t page) {

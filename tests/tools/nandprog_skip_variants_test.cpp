@@ -4,23 +4,16 @@
 
 #ifdef NANDPROG_PATH
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
-#include <string>
-#include <vector>
+
+#include "tests/tools/nandprog_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using nandprog_test::BytesAt;
+using nandprog_test::Outcome;
+using nandprog_test::SocketsText;
 
 // 32 blocks of 128 pages of 2048 + 64 bytes: pages 126 and 127 exist.
 constexpr std::uint32_t kPages = 128;
@@ -29,50 +22,16 @@ constexpr std::uint32_t kBlockBytes = kPages * kPageBytes;
 constexpr std::uint32_t kImageBlocks = 6;
 constexpr std::uint32_t kDumpBlocks = 12;
 
-std::string ReadText(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class NandprogSkipVariants : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(NANDPROG_WORK_DIR) /
-               (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
-    int run(const std::string& args, std::string& out, const char* exe = NANDPROG_PATH) {
-        const fs::path o = dir_ / "stdout.txt";
-        const std::string cmd = "cd '" + dir_.string() + "' && '" + exe + "' " + args + " >'" +
-                                o.string() + "' 2>&1";
-        const int status = std::system(cmd.c_str());
-        out = ReadText(o);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::vector<std::uint8_t> bytes(const fs::path& p) const {
-        const std::string s = ReadText(dir_ / p);
-        return std::vector<std::uint8_t>(s.begin(), s.end());
-    }
-
-    fs::path dir_;
-};
+class NandprogSkipVariants : public nandprog_test::Nandprog {};
 
 TEST_F(NandprogSkipVariants, MlcDumpsHoldTheImageWithTheWithheldPagesErased) {
-    std::string out;
-    ASSERT_EQ(run("image.bin --blocks " + std::to_string(kImageBlocks) + " --pages 128 --seed 9",
-                  out, NANDPROG_MKIMAGE_PATH),
-              0)
-        << out;
+    const Outcome g = run("image.bin --blocks " + std::to_string(kImageBlocks) +
+                              " --pages 128 --seed 9",
+                          NANDPROG_MKIMAGE_PATH);
+    ASSERT_EQ(g.exit, 0) << g.out << g.err;
     const std::map<unsigned, std::vector<std::uint32_t>> bad = {
         {1, {2}}, {2, {3, 7}}, {3, {}}, {4, {1, 5}}};
-    std::string job = R"(image = "image.bin"
+    writeJob(R"(image = "image.bin"
 operations = ["Program", "Verify"]
 [device]
 name = "MLC test device"
@@ -83,38 +42,30 @@ spare_bytes = 64
 max_bad_blocks = 4
 [settings]
 "Bad block handling type" = 98
-)";
-    for (const auto& [n, blocks] : bad) {
-        job += "[[sockets]]\nsocket = " + std::to_string(n) + "\nbad_blocks = [";
-        for (std::uint32_t b : blocks) job += std::to_string(b) + ",";
-        job += "]\n";
-    }
-    std::ofstream(dir_ / "job.toml") << job;
-    ASSERT_EQ(run("run job.toml -o out -q --dump=0-" + std::to_string(kDumpBlocks - 1), out), 0)
-        << out;
+)" + SocketsText(bad));
+    const Outcome r = run("run job.toml -o out -q --dump=0-" + std::to_string(kDumpBlocks - 1));
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
 
-    const nlohmann::json rep = nlohmann::json::parse(ReadText(dir_ / "out" / "report.json"));
-    EXPECT_EQ(rep["scheme"]["name"], "Skip Bad Blocks for MLC");
-    const std::vector<std::uint8_t> image = bytes("image.bin");
+    EXPECT_EQ(report()["scheme"]["name"], "Skip Bad Blocks for MLC");
+    const std::vector<std::uint8_t> image = nandprog_test::ReadBytes(dir_ / "image.bin");
     const std::set<std::uint32_t> withheld = {2, 3, 4, 5, 126, 127};
     for (const auto& [n, blocks] : bad) {
         SCOPED_TRACE("socket " + std::to_string(n));
-        const std::vector<std::uint8_t> d = bytes(fs::path("out") / ("socket-" + std::to_string(n) + ".bin"));
+        const std::vector<std::uint8_t> d = dump(n);
         ASSERT_EQ(d.size(), std::size_t{kDumpBlocks} * kBlockBytes);
         std::uint32_t phys = 0;
         for (std::uint32_t l = 0; l < kImageBlocks; ++l, ++phys) {
             while (std::find(blocks.begin(), blocks.end(), phys) != blocks.end()) ++phys;
             for (std::uint32_t p = 0; p < kPages; ++p) {
-                const auto got = d.begin() + static_cast<long>(std::size_t{phys} * kBlockBytes +
-                                                               std::size_t{p} * kPageBytes);
+                const std::vector<std::uint8_t> got = BytesAt(
+                    d, std::size_t{phys} * kBlockBytes + std::size_t{p} * kPageBytes, kPageBytes);
                 if (l == 0 && withheld.count(p) != 0) {
-                    ASSERT_TRUE(std::all_of(got, got + kPageBytes,
-                                            [](std::uint8_t v) { return v == 0xFF; }))
+                    ASSERT_EQ(got, std::vector<std::uint8_t>(kPageBytes, 0xFF))
                         << "withheld page " << p << " of block " << phys;
                 } else {
-                    const auto want = image.begin() + static_cast<long>(std::size_t{l} * kBlockBytes +
-                                                                        std::size_t{p} * kPageBytes);
-                    ASSERT_TRUE(std::equal(got, got + kPageBytes, want))
+                    ASSERT_EQ(got, BytesAt(image,
+                                           std::size_t{l} * kBlockBytes + std::size_t{p} * kPageBytes,
+                                           kPageBytes))
                         << "image block " << l << " page " << p << " at block " << phys;
                 }
             }
@@ -123,8 +74,9 @@ max_bad_blocks = 4
 }
 
 TEST_F(NandprogSkipVariants, SchemesListsEveryVariant) {
-    std::string out;
-    ASSERT_EQ(run("schemes", out), 0) << out;
+    const Outcome r = run("schemes");
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    const std::string& out = r.out;
     const std::vector<std::vector<std::string>> rows = {
         {"98", "Skip Bad Blocks for MLC", "..\\BBMgr_Skip_MLC"},
         {"138", "Skip bad blocks MLC2", "..\\BBMgr_Skip_MLC2"},

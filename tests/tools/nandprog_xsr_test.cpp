@@ -5,71 +5,26 @@
 
 #ifdef NANDPROG_PATH
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <string>
-#include <vector>
+
+#include "tests/tools/nandprog_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using json = nlohmann::json;
+using namespace nandprog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kBlocks = 32;
-constexpr std::uint32_t kPages = 8;
-constexpr std::uint32_t kPageBytes = 2048 + 64;
-constexpr std::uint32_t kBlockBytes = kPages * kPageBytes;
 constexpr std::uint32_t kRbaStart = 24;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class NandprogXsr : public ::testing::Test {
+class NandprogXsr : public Nandprog {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(NANDPROG_WORK_DIR) /
-               (std::string("NandprogXsr.") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+    // Page `page` of block `block` in a socket's dump.
+    static Bytes PageOf(const Bytes& dump, std::uint32_t block, std::uint32_t page) {
+        return BytesAt(dump, std::size_t{block} * kBlockBytes + std::size_t{page} * kPageBytes,
+                       kPageBytes);
     }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir_);
-    }
-    // Exit status; stdout in out_.
-    int run(const std::string& exe, const std::string& args) {
-        const std::string cmd = "cd '" + dir_.string() + "' && '" + exe + "' " + args +
-                                " >out.txt 2>err.txt";
-        const int status = std::system(cmd.c_str());
-        out_ = Slurp(dir_ / "out.txt") + Slurp(dir_ / "err.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    fs::path dir_;
-    std::string out_;
 };
-
-// Page `page` of block `block` in a socket's dump.
-Bytes PageOf(const std::string& dump, std::uint32_t block, std::uint32_t page) {
-    const std::size_t at = std::size_t{block} * kBlockBytes + std::size_t{page} * kPageBytes;
-    if (at + kPageBytes > dump.size()) return {};
-    return Bytes(dump.begin() + static_cast<long>(at),
-                 dump.begin() + static_cast<long>(at + kPageBytes));
-}
 
 bool Starts(const Bytes& b, std::size_t at, const std::string& text) {
     return b.size() >= at + text.size() && std::memcmp(&b[at], text.data(), text.size()) == 0;
@@ -78,13 +33,13 @@ bool Starts(const Bytes& b, std::size_t at, const std::string& text) {
 std::uint32_t Le16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
 TEST_F(NandprogXsr, EachSocketsDumpHoldsItsManagementPagesAtItsBlocks) {
-    ASSERT_EQ(run(NANDPROG_MKIMAGE_PATH, "image.bin --blocks 30 --pages 8 --seed 3"), 0) << out_;
+    makeImage(30);
     // The image fills the 30 blocks the scheme places (24 user blocks and six management ones).
     // Socket 2: a locked-area block; 3: an unlocked-area block and the RBA's first block;
     // 4: the device's last block.
     const std::map<unsigned, std::vector<std::uint32_t>> bad = {
         {1, {}}, {2, {2}}, {3, {9, 24}}, {4, {31}}};
-    std::string job = R"(image = "image.bin"
+    writeJob(R"(image = "image.bin"
 operations = ["Program", "Verify"]
 [device]
 name = "xsr test device"
@@ -107,22 +62,15 @@ max_bad_blocks = 4
 "EPIAID" = 0x55
 "EPIASize" = 16
 "EPIAInf1" = "board one"
-)";
-    for (const auto& [n, blocks] : bad) {
-        job += "[[sockets]]\nsocket = " + std::to_string(n) + "\nbad_blocks = [";
-        for (std::uint32_t b : blocks) job += std::to_string(b) + ",";
-        job += "]\n";
-    }
-    std::ofstream(dir_ / "job.toml") << job;
-    ASSERT_EQ(run(NANDPROG_PATH, "run job.toml -o out --dump -q"), 0) << out_;
+)" + SocketsText(bad));
+    const Outcome r = run("run job.toml -o out --dump -q");
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
 
-    const json rep = json::parse(Slurp(dir_ / "out" / "report.json"));
+    const json rep = report();
     EXPECT_EQ(rep["scheme"]["name"], "GBBM v2.2 for SMD Image Format");
     for (const auto& [n, blocks] : bad) {
         SCOPED_TRACE("socket " + std::to_string(n));
-        json sock;
-        for (const json& s : rep["sockets"])
-            if (s["socket"] == n) sock = s;
+        const json& sock = socket(rep, n);
         ASSERT_FALSE(sock.is_null());
         const std::vector<std::int64_t> map = sock["block_map"].get<std::vector<std::int64_t>>();
         ASSERT_EQ(map.size(), std::size_t{kRbaStart + 6});
@@ -135,10 +83,10 @@ max_bad_blocks = 4
         const std::vector<std::uint32_t> mgmt = {up[0], up[1], up[2], up[3], down[0], down[1]};
         for (unsigned d = 0; d < 6; ++d) EXPECT_EQ(map[kRbaStart + d], mgmt[d]) << "d " << d;
 
-        const std::string dump = Slurp(dir_ / "out" / ("socket-" + std::to_string(n) + ".bin"));
-        ASSERT_EQ(dump.size(), std::size_t{kBlocks} * kBlockBytes);
-        const Bytes upcb1 = PageOf(dump, mgmt[2], 0), upcb2 = PageOf(dump, mgmt[3], 0);
-        const Bytes lpcb = PageOf(dump, mgmt[4], 0), map1 = PageOf(dump, mgmt[2], 1);
+        const Bytes raw = dump(n);
+        ASSERT_EQ(raw.size(), std::size_t{kBlocks} * kBlockBytes);
+        const Bytes upcb1 = PageOf(raw, mgmt[2], 0), upcb2 = PageOf(raw, mgmt[3], 0);
+        const Bytes lpcb = PageOf(raw, mgmt[4], 0), map1 = PageOf(raw, mgmt[2], 1);
         for (std::size_t sector : {0u, 512u}) {
             EXPECT_TRUE(Starts(upcb1, sector, "ULOCKPCH"));
             EXPECT_EQ(Le16(upcb1, sector + 10), mgmt[3]) << "names the second UPCB block";
@@ -161,7 +109,7 @@ max_bad_blocks = 4
         }
         for (unsigned d : {0u, 1u, 5u})
             for (std::uint32_t p = 0; p < kPages; ++p) {
-                const Bytes page = PageOf(dump, mgmt[d], p);
+                const Bytes page = PageOf(raw, mgmt[d], p);
                 EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](std::uint8_t v) { return v == 0xFF; }))
                     << "block " << mgmt[d] << " page " << p << " stays blank";
             }
@@ -169,12 +117,14 @@ max_bad_blocks = 4
 }
 
 TEST_F(NandprogXsr, SchemesListsTheXsrRegistrations) {
-    ASSERT_EQ(run(NANDPROG_PATH, "schemes"), 0) << out_;
+    const Outcome r = run("schemes");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string& out = r.out;
     for (const char* line : {"Samsung GBBM2_UPCB", "Samsung GBBM2", "GBBM v2.2 for SMD Image Format",
                              "AMAX GBBM v2.2"})
-        EXPECT_NE(out_.find(line), std::string::npos) << line << "\n" << out_;
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     for (const char* id : {"\n28 ", "\n33 ", "\n95 ", "\n112 "})
-        EXPECT_NE(out_.find(id), std::string::npos) << id;
+        EXPECT_NE(out.find(id), std::string::npos) << id;
 }
 
 }  // namespace
