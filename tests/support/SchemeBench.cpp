@@ -1,6 +1,7 @@
 #include "tests/support/SchemeBench.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "framework/LM_Phapi.h"
@@ -316,6 +317,25 @@ SchemeUnit::PageData SchemeUnit::pageData(std::uint32_t block, std::uint32_t pag
         if (data[s] != nullptr) out.bytes[s].assign(data[s], data[s] + geometry_.pageBytes());
     }
     return out;
+}
+
+::testing::AssertionResult Registered(std::uint32_t id, const char* name, const char* file) {
+    BB_QUERY_FUNC query = nullptr;
+    if (!BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(id), &query))
+        return ::testing::AssertionFailure() << "ID " << id << " is not registered";
+    const char* const asked[2] = {name, file};
+    const BadBlockMgr::BB_SUPPORT_QUERY_E codes[2] = {BadBlockMgr::BB_QUERY_NAME,
+                                                       BadBlockMgr::BB_QUERY_FILE_NAME};
+    for (int i = 0; i < 2; ++i) {
+        void* answer = nullptr;
+        if (!query(codes[i], &answer) || answer == nullptr)
+            return ::testing::AssertionFailure() << "ID " << id << " does not answer query " << codes[i];
+        if (std::strcmp(static_cast<const char*>(answer), asked[i]) != 0)
+            return ::testing::AssertionFailure()
+                   << "ID " << id << " answers \"" << static_cast<const char*>(answer)
+                   << "\", expected \"" << asked[i] << "\"";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace bench

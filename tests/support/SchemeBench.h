@@ -20,6 +20,8 @@
 // that socket programmed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -216,5 +218,8 @@ host::HostThrow Caught(F&& f) {
     none.msg = "<nothing thrown>";
     return none;
 }
+
+// The registry knows `id` under this display name and this file name (as the host shows it).
+::testing::AssertionResult Registered(std::uint32_t id, const char* name, const char* file);
 
 }  // namespace bench

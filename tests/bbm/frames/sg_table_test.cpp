@@ -33,13 +33,7 @@ TEST(SgTable, RegistrationsNameTheirFilesAndClasses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        BB_QUERY_FUNC q = nullptr;
-        ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(c.id), &q));
-        void* answer = nullptr;
-        ASSERT_TRUE(q(BadBlockMgr::BB_QUERY_NAME, &answer));
-        EXPECT_STREQ(static_cast<const char*>(answer), c.name);
-        ASSERT_TRUE(q(BadBlockMgr::BB_QUERY_FILE_NAME, &answer));
-        EXPECT_STREQ(static_cast<const char*>(answer), c.file);
+        EXPECT_TRUE(bench::Registered(c.id, c.name, c.file));
     }
 }
 

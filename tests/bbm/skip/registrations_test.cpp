@@ -100,13 +100,7 @@ class RegistrationTest : public ::testing::TestWithParam<Registration> {};
 
 TEST_P(RegistrationTest, AnswersItsNameAndFileAndDestroysThroughItsOwnChain) {
     const Registration& r = GetParam();
-    BB_QUERY_FUNC query = nullptr;
-    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(r.id), &query));
-    void* answer = nullptr;
-    ASSERT_TRUE(query(BadBlockMgr::BB_QUERY_NAME, &answer));
-    EXPECT_STREQ(static_cast<const char*>(answer), r.name);
-    ASSERT_TRUE(query(BadBlockMgr::BB_QUERY_FILE_NAME, &answer));
-    EXPECT_STREQ(static_cast<const char*>(answer), r.file);
+    ASSERT_TRUE(bench::Registered(r.id, r.name, r.file));
 
     {
         SchemeUnit u(r.id, r.geometry, r.settings);
