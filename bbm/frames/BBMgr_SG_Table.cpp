@@ -163,49 +163,9 @@ void BBMgr_SG_Table::EnablePartitionBlocks() {
 }
 
 void BBMgr_SG_Table::DisableGaps() {
-    // Each used partition's data (Start .. Start + Length - 1) stay as the host set them; the
-    // blocks between one used partition's data and the next used partition, and everything after
-    // the last used partition, are left out. An unused partition between used ones ends nothing.
-    const std::int64_t dev = m_dev_blocks;
-    int lastUsed = -1;
-    for (std::uint32_t p = 0; p < kPartitions; ++p)
-        if (IsPartitionUsed(p)) lastUsed = static_cast<int>(p);
-    auto Disable = [this](std::uint32_t b) {
-        m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, false);
-    };
-    auto dataEnd = [this](std::uint32_t p) {
-        return static_cast<std::int64_t>(m_part[p].start) + m_part[p].length;
-    };
-    for (int p = static_cast<int>(kPartitions) - 1; p >= 0; --p) {
-        const std::uint32_t up = static_cast<std::uint32_t>(p);
-        std::int64_t gap = 0;
-        std::int64_t top = 0;
-        if (!IsPartitionUsed(up)) {
-            if (p > 0 && p - 1 == lastUsed) {
-                gap = dev - dataEnd(up - 1u);
-                top = dev;
-            }
-        } else {
-            if (up == kPartitions - 1u)
-                for (std::int64_t b = dev - 1; b >= dataEnd(up) && b >= 0; --b)
-                    Disable(static_cast<std::uint32_t>(b));
-            // Below the first used partition the gap reaches down to block 0.
-            std::int64_t below = 0;
-            for (int q = p - 1; q >= 0; --q)
-                if (IsPartitionUsed(static_cast<std::uint32_t>(q))) {
-                    below = dataEnd(static_cast<std::uint32_t>(q));
-                    break;
-                }
-            top = m_part[up].start;
-            gap = top - below;
-        }
-        for (std::int64_t k = 1; k <= gap; ++k) {
-            const std::int64_t b = top - k;
-            if (b < 0) break;
-            if (b < dev) Disable(static_cast<std::uint32_t>(b));
-        }
-        m_prog_api_p->BlockEnableUpdate();
-    }
+    // Each used partition's data stay as the host set them, with an update per partition index.
+    constexpr partition::GapEdits kEdits{true, partition::GapEdits::Update::EachIndex};
+    partition::DisableGaps(*m_prog_api_p, m_part, kPartitions, m_dev_blocks, kEdits);
 }
 
 // ---- translation and page data --------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <cstddef>
 
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/frames/PartitionBody.h"
 
 class BBMgr_SG_Table : public BBMgr_Skip {
 public:
@@ -96,13 +97,7 @@ public:
     };
     static constexpr VariantFault Check(const Variant& v);
 
-    struct Partition {
-        std::uint32_t start;      // all ones: not used
-        std::uint32_t end;        // inclusive
-        std::uint32_t length;     // image blocks
-        std::uint32_t size;       // end - start + 1
-        std::uint32_t attribute;  // kept, no effect
-    };
+    using Partition = partition::Partition;
 
     BBMgr_SG_Table(const BB_SCHEME_PARAMS& p, const Variant& variant);
     // The frame as a registration's scheme, on its descriptor alone.
