@@ -270,6 +270,28 @@ void ECC_Word32_3BYTE(const uint8_t* sector, uint8_t* ecc, WordParityView view, 
     ecc[2] = static_cast<uint8_t>(~r);
 }
 
+void GetECC(const uint8_t* data, uint8_t* ecc) {
+    const HammingSums s = HammingSum(data, 512);
+    PackGen3(s, ecc, 0xFF);
+    ecc[3] = static_cast<uint8_t>(s.total ? 0xA0 : 0xF0);
+}
+
+void UpdateECCLargeBlk(const uint8_t* main, uint8_t* spare) {
+    for (unsigned h = 0; h < 8; ++h) {
+        const HammingSums s = HammingSum(main + 256 * h, 256);
+        const unsigned c = kColumns.v[s.columns] >> 2;  // CP0..CP5: bit-in-byte k clear, set
+        const uint32_t odd = s.lineOdd & 0xFFu;
+        const uint32_t even = odd ^ (s.total ? 0xFFu : 0u);
+        const uint32_t e1 = ((c >> 1) & 1u) | ((c >> 2) & 2u) | ((c >> 3) & 4u) | (odd << 3);
+        const uint32_t e2 = (c & 1u) | ((c >> 1) & 2u) | ((c >> 2) & 4u) | (even << 3);
+        uint8_t* at = spare + 16 * (h / 2) + (h % 2 ? 12 : 8);
+        at[0] = static_cast<uint8_t>(e1);
+        at[1] = static_cast<uint8_t>(e1 >> 8);
+        at[2] = static_cast<uint8_t>(e2);
+        at[3] = static_cast<uint8_t>(e2 >> 8);
+    }
+}
+
 namespace {
 
 // The MTK codes' two words: bits 0-2 CE1 CE2 CE4 (resp. CO1 CO2 CO4), bits 3.. LE0.. (LO0..).

@@ -82,6 +82,15 @@ constexpr unsigned kWordParityRotateWords = 0;
 // `rotate` (mod 24) within 24 bits; ecc = ~R bits 8-15, ~R bits 16-23, ~R bits 0-7. Data unchanged.
 void ECC_Word32_3BYTE(const uint8_t* sector, uint8_t* ecc, WordParityView view, unsigned rotate);
 
+// 4-byte large-page code of 512 bytes: bytes 0-2 as EccGen_S (every line and column parity
+// inverted), byte 3 = 1, ~T, 1, ~T, 0000 from bit 7 down (T = parity of all 4096 bits).
+void GetECC(const uint8_t* data, uint8_t* ecc);
+// The first 2048 main bytes as eight 256-byte halves, nothing inverted. Half h: E1 bit k =
+// parity of the bits whose address 8 x byte + bit has bit k set, E2 the same for k clear
+// (k = 0..10); E1 then E2 as little-endian 16-bit values at spare 16 (h / 2) + 8 (even h) or
+// + 12 (odd h). The other spare bytes stay as they are.
+void UpdateECCLargeBlk(const uint8_t* main, uint8_t* spare);
+
 // The controller parity codes of the MTK schemes. LEk / LOk: parity of the bytes whose index has
 // bit k clear / set; CE1, CO1, CE2, CO2, CE4, CO4 = CP0..CP5 of the XOR of all bytes.
 // 512 bytes -> 4 bytes, nothing inverted: bytes 0-1 the little-endian 12-bit word

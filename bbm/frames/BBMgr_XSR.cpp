@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ImagePageInfo.h"
+#include "bbm/codes/Hamming.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -21,6 +22,7 @@ const char* const kEpiaInf1Name = "EPIAInf1";
 const char* const kEpiaInf2Name = "EPIAInf2";
 const char* const kUnderDev = "Under development.";
 const char* const kNotDefined = "Not defined spare area.";
+const char* const kTableFormatName = "Partition Table Format start size";
 
 // Map entries of one area, in list order.
 std::uint32_t AreaEntries(const BAD_BLK_ENTRY* list, std::uint32_t n, std::uint32_t low,
@@ -75,7 +77,8 @@ bool BBMgr_XSR::ExchangeBytes() const {
 }
 
 std::uint32_t BBMgr_XSR::MapLimit() const {
-    if (!m_variant.Has(Variant::k22) || Small()) return codes::xsr::kEntriesPerSector;
+    if (!m_variant.Has(Variant::k22) || Small() || m_variant.Has(Variant::kPartScan))
+        return codes::xsr::kEntriesPerSector;
     return 2 * codes::xsr::kEntriesPerSector;
 }
 
@@ -97,21 +100,69 @@ void BBMgr_XSR::CheckGeometry() {
 }
 
 void BBMgr_XSR::InitializePartInfo() {
+    if (m_variant.Has(Variant::kPartScan)) return ScanPartitions();
     m_part_count = Setting(kPartCountName, Site::PartCount);
     if (m_part_count > codes::xsr::kMaxPartitions)
         Fail(Site::None, __LINE__, EXC_GENERAL, "NumOfPartEntry exceeds 31 partitions.");
+    for (std::uint32_t i = 0; i < m_part_count; ++i) ReadPartition(i);
+}
+
+void BBMgr_XSR::ReadPartition(std::uint32_t i) {
     char name[40];
-    for (std::uint32_t i = 0; i < m_part_count; ++i) {
-        const unsigned n = static_cast<unsigned>(i + 1);
-        std::snprintf(name, sizeof name, "Partition %u ID", n);
-        m_parts[i].id = Setting(name, Site::PartId);
-        std::snprintf(name, sizeof name, "Partition %u Attribute", n);
-        m_parts[i].attribute = Setting(name, Site::PartAttr);
-        std::snprintf(name, sizeof name, "Partition %u Start", n);
-        m_parts[i].start = Setting(name, Site::PartStart);
-        std::snprintf(name, sizeof name, "Partition %u Length", n);
-        m_parts[i].length = Setting(name, Site::PartLength);
+    const unsigned n = static_cast<unsigned>(i + 1);
+    std::snprintf(name, sizeof name, "Partition %u ID", n);
+    m_parts[i].id = Setting(name, Site::PartId);
+    std::snprintf(name, sizeof name, "Partition %u Attribute", n);
+    m_parts[i].attribute = Setting(name, Site::PartAttr);
+    std::snprintf(name, sizeof name, "Partition %u Start", n);
+    m_parts[i].start = Setting(name, Site::PartStart);
+    std::snprintf(name, sizeof name, "Partition %u Length", n);
+    m_parts[i].length = Setting(name, Site::PartLength);
+}
+
+void BBMgr_XSR::ScanPartitions() {
+    const bool trace = m_variant.Has(Variant::kPartTrace);
+    if (trace) dbgprintf("OK1\n");
+    char line[160];
+    std::uint32_t i = 0;
+    try {
+        for (; i < codes::xsr::kMaxPartitions; ++i) {
+            ReadPartition(i);
+            if (trace)
+                dbgprintf("m_Partition = %u, m_dwDevicePartitionID = %4X, "
+                          "m_dwDevicePartitionAttribute = %4X, m_dwDevicePartitionStart = %4X, "
+                          "m_dwDevicePartitionLength = %4X, \n",
+                          static_cast<unsigned>(i), static_cast<unsigned>(m_parts[i].id),
+                          static_cast<unsigned>(m_parts[i].attribute),
+                          static_cast<unsigned>(m_parts[i].start),
+                          static_cast<unsigned>(m_parts[i].length));
+        }
+    } catch (...) {
+        // The first missing setting ends the list; it does not end the operation.
+        std::snprintf(line, sizeof line, "Partition info number is %u \n", static_cast<unsigned>(i));
+        m_prog_api_p->EvtLogPost(line);
+        // The last partition read completely; none read shows 0 and zeros.
+        const codes::xsr::Partition last = i > 0 ? m_parts[i - 1] : codes::xsr::Partition{};
+        std::snprintf(line, sizeof line,
+                      "Last partition info = %u, ID = %4X, Attribute = %4X, Start = %4X, "
+                      "m_Length = %4X, \n",
+                      static_cast<unsigned>(i), static_cast<unsigned>(last.id),
+                      static_cast<unsigned>(last.attribute), static_cast<unsigned>(last.start),
+                      static_cast<unsigned>(last.length));
+        m_prog_api_p->EvtLogPost(line);
     }
+    m_part_count = i;
+    if (m_variant.Has(Variant::kPartCountAsRead)) {
+        m_partition_num = i;
+    } else {
+        std::uint32_t n = 1;
+        for (std::uint32_t j = 0; j < i; ++j)
+            if (m_parts[j].start != 0 && m_parts[j].length != 0) ++n;
+        // 31 present with partition 1 off block 0 would count 32: the table holds 31.
+        m_partition_num = n < codes::xsr::kMaxPartitions ? n : codes::xsr::kMaxPartitions;
+    }
+    dbgprintf("m_partition_num = %u\n", static_cast<unsigned>(m_partition_num));
+    if (trace) dbgprintf("OK1\n");
 }
 
 void BBMgr_XSR::AllocateBuffers() {
@@ -119,7 +170,8 @@ void BBMgr_XSR::AllocateBuffers() {
     const std::uint32_t bytes = m_page_buf_bytes;
     const unsigned kinds = Kinds();
     std::uint8_t* area = nullptr;
-    if (m_variant.Has(Variant::k22)) {
+    const bool scan = m_variant.Has(Variant::kPartScan);
+    if (m_variant.Has(Variant::k22) && !scan) {
         void* work = nullptr;
         const std::uint32_t have = m_prog_api_p->WorkspaceGet(&work);
         const std::uint64_t need = std::uint64_t{MAX_SOCKET_NUM} * kinds * bytes;
@@ -142,7 +194,7 @@ void BBMgr_XSR::AllocateBuffers() {
     if (m_blank == nullptr) m_blank = new std::uint8_t[bytes];
     std::memset(m_blank, 0xFF, bytes);
     if (m_extra == nullptr) m_extra = new std::uint8_t[bytes];
-    if (m_variant.Has(Variant::k22)) {
+    if (m_variant.Has(Variant::k22) || scan) {
         if (m_part_entries == nullptr)
             m_part_entries = new codes::xsr::Partition[codes::xsr::kMaxPartitions];
         std::memset(m_part_entries, 0xFF, 4);
@@ -181,17 +233,22 @@ void BBMgr_XSR::CheckAreas() {
              "Start of second partition overlaps with RBA area");
 }
 
-void BBMgr_XSR::Initialize() {
-    CheckGeometry();
-    const bool v22 = m_variant.Has(Variant::k22);
-    if (v22) InitializePartInfo();
-    m_unlocked_start = Setting(kUnlockedName, Site::Unlocked);
-    const std::uint32_t rba = Setting(m_spec_func_RBA_size, Site::RbaCount);
+void BBMgr_XSR::SetBadMax(std::uint32_t rba) {
     // Fewer blocks than the management blocks would wrap the list size.
     if (rba < ManagementBlocks())
         Fail(Site::None, __LINE__, EXC_GENERAL,
-             v22 ? "RBA area needs at least 6 blocks." : "RBA area needs at least 3 blocks.");
+             ManagementBlocks() == 6 ? "RBA area needs at least 6 blocks."
+                                     : "RBA area needs at least 3 blocks.");
     m_blk_bad_max = rba - ManagementBlocks();
+}
+
+void BBMgr_XSR::Initialize() {
+    CheckGeometry();
+    const bool v22 = m_variant.Has(Variant::k22);
+    const bool scan = m_variant.Has(Variant::kPartScan);
+    if (v22 || scan) InitializePartInfo();
+    m_unlocked_start = Setting(kUnlockedName, Site::Unlocked);
+    SetBadMax(Setting(m_spec_func_RBA_size, Site::RbaCount));
     BadBlockMgr::Initialize();
     AllocateBuffers();
 
@@ -228,7 +285,7 @@ void BBMgr_XSR::Initialize() {
                 m_LPCB_Location = 0;
         }
     }
-    if (v22) ReadEpia();
+    if (v22 && !scan) ReadEpia();
     CheckAreas();
 
     const std::uint32_t below = m_usUBAStartNo < m_usRBAStartNo ? m_usRBABlkAmount : 0u;
@@ -281,22 +338,29 @@ std::uint32_t BBMgr_XSR::NextUnlisted(std::uint32_t s, std::uint32_t x, int step
     return x;
 }
 
+void BBMgr_XSR::ManagementTranslate(std::uint32_t d, std::uint32_t phys[4]) const {
+    const std::uint32_t* const order22[6] = {m_first_blank_blk, m_second_blank_blk,
+                                             m_first_UPCB_blk,  m_second_UPCB_blk,
+                                             m_first_LPCB_blk,  m_second_LPCB_blk};
+    const std::uint32_t* const order2[3] = {m_first_UPCB_blk, m_second_UPCB_blk,
+                                            m_first_LPCB_blk};
+    const std::uint32_t* blocks = m_variant.Has(Variant::k22) ? order22[d] : order2[d];
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = blocks[s];
+}
+
 void BBMgr_XSR::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
     if (blk > NumBlocksProgGet()) Fail(Site::XlateRange, __LINE__, EXC_ADDR_RANGE, nullptr);
     if (blk >= m_usUBABlkAmount) {
         const std::uint32_t d = blk - m_usUBABlkAmount;
         if (d >= ManagementBlocks()) Fail(Site::XlateMgmt, __LINE__, EXC_ADDR_RANGE, nullptr);
-        const std::uint32_t* const order22[6] = {m_first_blank_blk, m_second_blank_blk,
-                                                 m_first_UPCB_blk,  m_second_UPCB_blk,
-                                                 m_first_LPCB_blk,  m_second_LPCB_blk};
-        const std::uint32_t* const order2[3] = {m_first_UPCB_blk, m_second_UPCB_blk,
-                                                m_first_LPCB_blk};
-        const std::uint32_t* blocks = m_variant.Has(Variant::k22) ? order22[d] : order2[d];
-        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) phys[s] = blocks[s];
-        return;
+        return ManagementTranslate(d, phys);
     }
     std::uint32_t x = blk + m_usUBAStartNo;
     if (m_usUBAStartNo <= m_usRBAStartNo && x >= m_usRBAStartNo) x += m_usRBABlkAmount;
+    ImageTranslate(x, phys);
+}
+
+void BBMgr_XSR::ImageTranslate(std::uint32_t x, std::uint32_t phys[4]) {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         phys[s] = x;
         if (x >= m_dev_blocks)
@@ -354,8 +418,10 @@ bool BBMgr_XSR::CalculateReplacementBlks() {
             (v22 ? bottom22[k] : bottom2[k])[s] = up;
             ++up;
         }
+        const std::uint32_t boot = m_variant.Has(Variant::kBootArea) ? kBootBlocks : 0u;
         for (std::uint32_t i = 0; i < n; ++i) {
             BAD_BLK_ENTRY& e = m_bad_blk_list[s][i];
+            if (e.block < boot) continue;  // laid out by skipping: no replacement
             if (e.block < m_UnlockedAreaStartBlk) {
                 down = NextUnlisted(s, down, -1);
                 e.aux = down--;
@@ -376,7 +442,20 @@ bool BBMgr_XSR::CalculateReplacementBlks() {
 }
 
 bool BBMgr_XSR::PCBBufferGenerate() {
-    if (m_variant.Has(Variant::k22)) std::memcpy(m_part_entries, m_parts, sizeof m_parts);
+    if (m_variant.Has(Variant::kPartScan)) {
+        // Starts and lengths in bytes when the setting says so; the table gives blocks.
+        const std::uint32_t block_bytes = m_pages_per_blk * m_page_size * m_dev_word_size;
+        for (std::uint32_t k = 0; k < m_partition_num; ++k) {
+            const std::uint32_t bytes = Setting(kTableFormatName, Site::PartFormat);
+            m_part_entries[k] = m_parts[k];
+            if (bytes != 0 && block_bytes != 0) {
+                m_part_entries[k].start = m_parts[k].start / block_bytes;
+                m_part_entries[k].length = m_parts[k].length / block_bytes;
+            }
+        }
+    } else if (m_variant.Has(Variant::k22)) {
+        std::memcpy(m_part_entries, m_parts, sizeof m_parts);
+    }
     if (CalculateReplacementBlks()) return true;
     bool stop = false;
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
@@ -398,31 +477,48 @@ void BBMgr_XSR::BuildKind(std::uint32_t s, unsigned kind) {
     namespace x = codes::xsr;
     std::uint8_t* page = m_kind[s][kind];
     const bool v22 = m_variant.Has(Variant::k22);
+    const bool scan = m_variant.Has(Variant::kPartScan);
+    const bool boot = m_variant.Has(Variant::kBootArea);
     switch (kind) {
         case 0: x::BuildPcbPage(page, x::kUnlockedSignature, m_second_UPCB_blk[s]); break;
         case 1:
-            if (v22) x::BuildPartitionTable(page, x::kXsrParti, m_part_entries, m_part_count);
+            if (scan) {
+                if (m_variant.Has(Variant::kTableZeroFill))
+                    std::memset(page, 0x00, m_mainarea_sz_bytes);
+                x::BuildPartitionTable(page, m_variant.table, m_part_entries, m_partition_num);
+            } else if (v22) {
+                x::BuildPartitionTable(page, x::kXsrParti, m_part_entries, m_part_count);
+            }
             break;
-        case 2:
+        case 2: {
+            const bool second = v22 && !m_variant.Has(Variant::kLpcbFieldFirst);
             x::BuildPcbPage(page, x::kLockedSignature,
-                            v22 ? m_second_LPCB_blk[s] : m_first_LPCB_blk[s]);
+                            second ? m_second_LPCB_blk[s] : m_first_LPCB_blk[s]);
             break;
+        }
         case 3:
         case 4: {
             x::MapEntry entries[2 * x::kEntriesPerSector];
-            const std::uint32_t low = kind == 3 ? m_UnlockedAreaStartBlk : 0u;
+            const std::uint32_t low = kind == 3 ? m_UnlockedAreaStartBlk : boot ? kBootBlocks : 0u;
             const std::uint32_t high = kind == 3 ? m_usRBAStartNo : m_UnlockedAreaStartBlk;
             const std::uint32_t n = AreaEntries(m_bad_blk_list[s], m_bad_blk_listed[s], low,
                                                 high, entries, MapLimit());
             std::size_t sectors = 1;
-            if (v22) {
+            if (v22 && !scan) {
                 sectors = m_mainarea_sz_bytes / x::kSectorBytes;
                 if (sectors > x::kSectorsPerPage) sectors = x::kSectorsPerPage;
             }
-            x::BuildMapSectors(page, sectors, entries, n, m_usRBAStartNo);
+            const bool zero = kind == 4 && m_variant.Has(Variant::kLockedMapHeader0);
+            x::BuildMapSectors(page, sectors, entries, n, m_usRBAStartNo,
+                               zero ? x::kMapHeaderLocked0 : x::kMapHeader);
             break;
         }
-        case 5: x::BuildPcbPage(page, x::kUnlockedSignature, m_first_UPCB_blk[s]); break;
+        case 5:
+            if (boot)
+                x::BuildMapSectors(page, 1, nullptr, 0, m_usRBAStartNo);  // the header alone
+            else
+                x::BuildPcbPage(page, x::kUnlockedSignature, m_first_UPCB_blk[s]);
+            break;
         case 6: x::BuildEpiaPage(page, m_EPIA_id, m_EPIA_size, m_EPIA_info); break;
         default: break;
     }
@@ -430,7 +526,7 @@ void BBMgr_XSR::BuildKind(std::uint32_t s, unsigned kind) {
     if (Small()) {
         if (m_dev_width == 8 || m_variant.Has(Variant::kSmallSpareWide)) {
             SetSpareAreaValues(page, spare, kind);
-        } else if (v22) {
+        } else if (v22 || scan) {
             spare[5] = 0xFE;
             spare[21] = 0xFE;
         }
@@ -456,12 +552,22 @@ void BBMgr_XSR::SetSpareAreaValues(std::uint8_t* page, std::uint8_t* spare, unsi
     }
 }
 
-void BBMgr_XSR::SetSpareAreaValuesLargeDW(std::uint8_t*, std::uint8_t* spare, unsigned kind) {
+void BBMgr_XSR::SetSpareAreaValuesLargeDW(std::uint8_t* page, std::uint8_t* spare,
+                                          unsigned kind) {
     if (kind >= Kinds()) {
         dbgprintf("special_block = %u\n", kind);
         Fail(Site::NotSpecial, __LINE__, EXC_CONFIG, "Not a special block.");
     }
     codes::xsr::LargePageSpare(spare);
+    switch (m_variant.large_ecc) {
+        case Variant::LargeEcc::Hamming4: codes::GetECC(page, spare + 8); break;
+        case Variant::LargeEcc::WordParity3:
+            codes::ECC_Word32_3BYTE(page, spare + 8, codes::WordParityView::Bytes,
+                                    m_dev_word_size == 1 ? codes::kWordParityRotate8Bit
+                                                         : codes::kWordParityRotate16Bit);
+            break;
+        case Variant::LargeEcc::None: break;
+    }
 }
 
 // ---- hand-out helpers -----------------------------------------------------------------------
@@ -479,6 +585,30 @@ void BBMgr_XSR::PageSizeFault() {
     if (m_page_size == 256) Fail(Site::PageUnderDev, __LINE__, EXC_CONFIG, kUnderDev);
     dbgprintf("m_page_size = %u\n", static_cast<unsigned>(m_page_size));
     Fail(Site::PageNotDefined, __LINE__, EXC_CONFIG, kNotDefined);
+}
+
+void BBMgr_XSR::Small22Page(int d, std::uint32_t page, DATA_MODE_E& mode,
+                            std::uint8_t* data[4]) {
+    if (m_dev_width == 8) {
+        if (d == 3 || d == 5 || (d == 2 && page >= 2 && page < 4))
+            return HandBlank(mode, data, DATA_PER_DUT);
+        if (page < 2) return HandKind(mode, data, d == 2 ? 0u : 2u);
+        if (page < 4) return HandKind(mode, data, 1u);
+        return HandKind(mode, data, d == 2 ? 3u : 4u);
+    }
+    if (d == 3 || d == 5) return HandBlank(mode, data, DATA_PER_DUT);
+    if (page >= 4) return HandBlank(mode, data, DATA_COMMON);
+    int kind = -1;
+    if (page == 0) kind = d == 2 ? 0 : 2;
+    if (page == 1 && d == 4) kind = 1;
+    if (page >= 2) kind = d == 2 ? 3 : 4;
+    if (kind < 0) return HandBlank(mode, data, DATA_PER_DUT);
+    // The built sector twice, with the built page's spare.
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        std::memcpy(m_work[s], m_kind[s][kind], m_page_buf_bytes);
+        std::memcpy(m_work[s] + codes::xsr::kSectorBytes, m_work[s], codes::xsr::kSectorBytes);
+    }
+    HandWork(mode, data);
 }
 
 void BBMgr_XSR::HandKind(DATA_MODE_E& mode, std::uint8_t* data[4], unsigned kind) {

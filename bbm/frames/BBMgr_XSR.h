@@ -30,6 +30,7 @@ public:
         GenUnderDev, GenNotDefined, Overflow, NotSpecial,
         XlateRange, XlateMgmt, XlateEffective,
         PageRange, PageMgmt, Page2048, PageUnderDev, PageNotDefined, ExtraRange, ExtraRead,
+        PartFormat, BootCode, RbaMismatch, BootOverlaps,
     };
     struct SiteLine {
         Site site;
@@ -48,11 +49,29 @@ public:
             kLarge2048 = 1u << 6,      // 2048-word pages supported (else "Under development.")
             kSmallSpareWide = 1u << 7, // 512 words on 16 bits: the 8-bit small-page values
             kRebuildAtStart = 1u << 8, // pages rebuilt whenever block 0 page 0 is asked for
+            // Partitions 1 to 31 read until the first missing setting (no "NumOfPartEntry", no
+            // information page); five kinds, one map sector, the table built with "Partition
+            // Table Format start size"; GBBM 2 variants then write the table as kind 1 too.
+            kPartScan = 1u << 9,
+            kPartCountAsRead = 1u << 10,  // table count = partitions read (else 1 + those
+                                          // with a non-zero start and length)
+            kLpcbFieldFirst = 1u << 11,   // "LOCKPCHD" names the first LPCB block on GBBM 2.2
+            kBootArea = 1u << 12,         // blocks 0-7 a skipped boot area, outside the maps;
+                                          // kind 5 the map header alone
+            kLockedMapHeader0 = 1u << 13, // the locked-area map's header FE FC 00 00
+            kTableZeroFill = 1u << 14,    // the table page's main area 0x00 behind the entries
+            kPartTrace = 1u << 15,        // debug lines around and per partition read
+            kSectorEccWords = 1u << 16,   // 1024 words: each sector's word-parity code in its chunk
         };
+        // The code large-page spares carry at bytes 8 on (kinds built, not assembled).
+        enum class LargeEcc : std::uint8_t { None, Hamming4, WordParity3 };
         const char* class_name;  // "<class>: dtor\n"
         const char* file;        // "..\BBMgr_GBBM2" ...
         std::uint32_t options;
         SiteLine sites[kSites];
+        const char* ctor_line = nullptr;  // debug line of the constructor, if any
+        LargeEcc large_ecc = LargeEcc::None;
+        codes::xsr::PartitionTableForm table = codes::xsr::kXsrParti;
 
         constexpr bool Has(std::uint32_t o) const { return (options & o) == o; }
         constexpr std::uint16_t LineOf(Site s) const {
@@ -84,9 +103,15 @@ public:
     std::uint32_t NextUnlisted(std::uint32_t s, std::uint32_t x, int step) const;
     bool Listed(std::uint32_t s, std::uint32_t blk) const;
 
+    static constexpr std::uint32_t kBootBlocks = 8;  // the boot area of kBootArea
+
     std::uint32_t ManagementBlocks() const { return m_variant.Has(Variant::k22) ? 6u : 3u; }
-    std::uint32_t Kinds() const { return m_variant.Has(Variant::k22) ? 7u : 5u; }
-    // Listed blocks a socket's maps can take: 127, or 254 on GBBM 2.2 pages above 512 words.
+    std::uint32_t Kinds() const {
+        if (m_variant.Has(Variant::kPartScan)) return m_variant.Has(Variant::kBootArea) ? 6u : 5u;
+        return m_variant.Has(Variant::k22) ? 7u : 5u;
+    }
+    // Listed blocks a socket's maps can take: 127, or 254 on GBBM 2.2 pages above 512 words
+    // (the four-sector maps).
     std::uint32_t MapLimit() const;
 
     // ---- members ----
@@ -110,7 +135,8 @@ public:
     std::uint8_t* m_blank = nullptr;            // all 0xFF, main and spare
     std::uint8_t* m_extra = nullptr;            // image pages outside the request's window
     // GBBM 2.2 settings.
-    std::uint32_t m_part_count = 0;
+    std::uint32_t m_part_count = 0;     // partitions read
+    std::uint32_t m_partition_num = 0;  // kPartScan: entries the table lists
     codes::xsr::Partition m_parts[codes::xsr::kMaxPartitions] = {};
     codes::xsr::Partition* m_part_entries = nullptr;  // what the table page is built from
     std::uint32_t m_EPIA_id = 0;
@@ -153,19 +179,32 @@ protected:
     bool Small() const { return m_page_size == 512; }
     bool Large() const { return m_page_size == 1024 || m_page_size == 2048; }
 
+    // The management block d of every socket.
+    void ManagementTranslate(std::uint32_t d, std::uint32_t phys[4]) const;
+    // Physical block x on every socket, or its replacement where the socket lists it.
+    void ImageTranslate(std::uint32_t x, std::uint32_t phys[4]);
+    // GBBM 2.2 small pages of management block d (2 to 5) as the built kinds are handed out:
+    // 8-bit bus as built, 16-bit bus the built sector twice.
+    void Small22Page(int d, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4]);
+    // m_blk_bad_max = RBA blocks - management blocks; an RBA smaller than those is refused.
+    void SetBadMax(std::uint32_t rba);
+    void CheckGeometry();
+    void InitializePartInfo();
+    void AllocateBuffers();
+    // Posts format (listed blocks, DUT number) and reports socket s failed; true = stop.
+    bool ReportSocket(std::uint32_t s, const char* format);
+
     const Variant& m_variant;
 
 private:
-    void InitializePartInfo();
-    void CheckGeometry();
-    void AllocateBuffers();
+    void ScanPartitions();
+    // "Partition n ID", "... Attribute", "... Start", "... Length" of n = i + 1 into m_parts[i].
+    void ReadPartition(std::uint32_t i);
     void ReadEpia();
     void CheckAreas();
     void BuildKind(std::uint32_t s, unsigned kind);
     void SetSpareAreaValues(std::uint8_t* page, std::uint8_t* spare, unsigned kind);
     void SetSpareAreaValuesLargeDW(std::uint8_t* page, std::uint8_t* spare, unsigned kind);
     void FreeBuffers();
-    // Posts format (listed blocks, DUT number) and reports socket s failed; true = stop.
-    bool ReportSocket(std::uint32_t s, const char* format);
     bool m_work_area_kinds = false;
 };

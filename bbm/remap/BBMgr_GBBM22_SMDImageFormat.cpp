@@ -28,33 +28,9 @@ void BBMgr_GBBM22_SMDImageFormat::PageDataGet(std::uint32_t blk, std::uint32_t p
     if (m_variant.Has(Variant::kRebuildAtStart) && blk == 0 && page == 0) PCBBufferGenerate();
     if (d < 0) return BadBlockMgr::PageDataGet(blk, page, mode, data, ipi);
     if (d < 2) return HandBlank(mode, data, DATA_COMMON);
-    if (Small() && m_dev_width == 8) {
-        if (d == 3 || d == 5 || (d == 2 && page >= 2 && page < 4))
-            return HandBlank(mode, data, DATA_PER_DUT);
-        if (page < 2) return HandKind(mode, data, d == 2 ? 0u : 2u);
-        if (page < 4) return HandKind(mode, data, 1u);
-        return HandKind(mode, data, d == 2 ? 3u : 4u);
-    }
-    if (Small()) return SmallWidePage(d, page, mode, data);
+    if (Small()) return Small22Page(d, page, mode, data);
     if (Large()) return LargePage(d, page, mode, data);
     PageSizeFault();
-}
-
-void BBMgr_GBBM22_SMDImageFormat::SmallWidePage(int d, std::uint32_t page, DATA_MODE_E& mode,
-                                                std::uint8_t* data[4]) {
-    if (d == 3 || d == 5) return HandBlank(mode, data, DATA_PER_DUT);
-    if (page >= 4) return HandBlank(mode, data, DATA_COMMON);
-    int kind = -1;
-    if (page == 0) kind = d == 2 ? 0 : 2;
-    if (page == 1 && d == 4) kind = 1;
-    if (page >= 2) kind = d == 2 ? 3 : 4;
-    if (kind < 0) return HandBlank(mode, data, DATA_PER_DUT);
-    // The built sector twice, with the built page's spare.
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        std::memcpy(m_work[s], m_kind[s][kind], m_page_buf_bytes);
-        std::memcpy(m_work[s] + codes::xsr::kSectorBytes, m_work[s], codes::xsr::kSectorBytes);
-    }
-    HandWork(mode, data);
 }
 
 void BBMgr_GBBM22_SMDImageFormat::LargePage(int d, std::uint32_t page, DATA_MODE_E& mode,

@@ -43,6 +43,5 @@ public:
     }
 
 private:
-    void SmallWidePage(int d, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4]);
     void LargePage(int d, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4]);
 };

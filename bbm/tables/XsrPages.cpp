@@ -30,11 +30,12 @@ void BuildPcbPage(std::uint8_t* page, const char* signature, std::uint32_t block
 }
 
 std::uint32_t BuildMapSectors(std::uint8_t* page, std::size_t sectors, const MapEntry* entries,
-                              std::uint32_t count, std::uint32_t rba_start) {
+                              std::uint32_t count, std::uint32_t rba_start,
+                              const std::uint8_t* header) {
     std::uint32_t k = 0;
     for (std::size_t s = 0; s < sectors; ++s) {
         std::uint8_t* sector = page + s * kSectorBytes;
-        std::memcpy(sector, kMapHeader, sizeof kMapHeader);
+        std::memcpy(sector, header, sizeof kMapHeader);
         for (std::uint32_t e = 0; e < kEntriesPerSector && k < count; ++e, ++k) {
             Le16(sector + 4 + 4 * e, entries[k].bad);
             Le16(sector + 6 + 4 * e, entries[k].replacement - rba_start);
@@ -112,6 +113,19 @@ void AssembleHalf(std::uint8_t* page, unsigned half, const std::uint8_t* sector,
         EccGen3(page + 2 * half * kSectorBytes, true);
         for (unsigned k = 0; k < 2; ++k)
             std::memcpy(page + kAssembledMain + (2 * half + k) * kChunkBytes + 8, ecc_gen, 3);
+    }
+}
+
+void WordParityChunks(std::uint8_t* page) {
+    for (unsigned c = 0; c < kSectorsPerPage; ++c) {
+        std::uint8_t ecc[3];
+        ECC_Word32_3BYTE(page + c * kSectorBytes, ecc, WordParityView::Words16,
+                         kWordParityRotateWords);
+        std::uint8_t* chunk = page + kAssembledMain + c * kChunkBytes;
+        chunk[10] = chunk[11];
+        chunk[8] = ecc[1];
+        chunk[9] = ecc[0];
+        chunk[11] = ecc[2];
     }
 }
 

@@ -21,6 +21,7 @@ constexpr std::size_t kEpiaTextBytes = 252;
 constexpr char kUnlockedSignature[] = "ULOCKPCH";
 constexpr char kLockedSignature[] = "LOCKPCHD";
 constexpr std::uint8_t kMapHeader[4] = {0xFE, 0xFC, 0x01, 0x00};
+constexpr std::uint8_t kMapHeaderLocked0[4] = {0xFE, 0xFC, 0x00, 0x00};  // one target's locked map
 
 // Partition control block page: signature (8 ASCII), version 01 00, block field (low 16 bits),
 // 8 zero bytes. Only those 20 bytes are written.
@@ -35,7 +36,8 @@ struct MapEntry {
 // (bad block, replacement - rba_start, low 16 bits each) up to 127 per sector in order; the
 // rest of the sector is left as it is (0xFF in a prepared page). Returns the entries written.
 std::uint32_t BuildMapSectors(std::uint8_t* page, std::size_t sectors, const MapEntry* entries,
-                              std::uint32_t count, std::uint32_t rba_start);
+                              std::uint32_t count, std::uint32_t rba_start,
+                              const std::uint8_t* header = kMapHeader);
 
 // The partition table's identity.
 struct PartitionTableForm {
@@ -72,6 +74,10 @@ void LargePageSpare(std::uint8_t* spare);
 // the two sectors and their chunks all 0xFF.
 void AssembleHalf(std::uint8_t* page, unsigned half, const std::uint8_t* sector,
                   const std::uint8_t* chunk, bool ecc);
+
+// 16-bit word view of an assembled page (2048 main + 64 spare bytes): the word-parity code of
+// sector c into chunk c as ECC byte 1, ECC byte 0, the chunk's byte 11, ECC byte 2 (bytes 8-11).
+void WordParityChunks(std::uint8_t* page);
 
 }  // namespace xsr
 }  // namespace codes

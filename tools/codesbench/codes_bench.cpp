@@ -118,6 +118,15 @@ void BM_WordParity_512(benchmark::State& s) {
         codes::ECC_Word32_3BYTE(d, ecc, codes::WordParityView::Bytes, codes::kWordParityRotate8Bit);
     });
 }
+void BM_GetEcc_512(benchmark::State& s) {
+    uint8_t ecc[4];
+    Run(s, 512, [&](const uint8_t* d) { codes::GetECC(d, ecc); });
+}
+// The eight half-sector values of one 2048-byte main area into its 64-byte spare.
+void BM_UpdateEccLargeBlk_2048(benchmark::State& s) {
+    uint8_t spare[64];
+    Run(s, 2048, [&](const uint8_t* d) { codes::UpdateECCLargeBlk(d, spare); });
+}
 void BM_GetEccVal_512(benchmark::State& s) {
     uint8_t ecc[4];
     Run(s, 512, [&](const uint8_t* d) { codes::GetECCVal(d, ecc); });
@@ -161,6 +170,8 @@ BENCHMARK(BM_NfcRs9_Sector528);
 BENCHMARK(BM_MtdBuildTablePage_2112);
 BENCHMARK(BM_WordParity_512);
 BENCHMARK(BM_GetEccVal_512);
+BENCHMARK(BM_GetEcc_512);
+BENCHMARK(BM_UpdateEccLargeBlk_2048);
 BENCHMARK(BM_MakeEcc256Ecc2_256);
 BENCHMARK(BM_MakeEcc8Ecc2_8);
 BENCHMARK(BM_BootRomBch_2080);
