@@ -33,7 +33,9 @@ struct Placement {
     std::vector<std::uint32_t> repl;  // per listed block, in list order
 };
 
-inline Placement Place(const BlockList& bad, const Areas& a, std::uint32_t devBlocks, bool v22) {
+// boot: listed blocks below it are laid out by skipping and get no replacement (none: 0).
+inline Placement Place(const BlockList& bad, const Areas& a, std::uint32_t devBlocks, bool v22,
+                       std::uint32_t boot = 0) {
     Placement p;
     std::uint32_t top = devBlocks - 1;
     while (In(bad, top)) --top;
@@ -53,7 +55,9 @@ inline Placement Place(const BlockList& bad, const Areas& a, std::uint32_t devBl
     p.mgmt.push_back(top);
     if (v22) p.mgmt.push_back(top2);
     for (std::uint32_t b : bad) {
-        if (b < a.unlocked) {
+        if (b < boot) {
+            p.repl.push_back(0);
+        } else if (b < a.unlocked) {
             while (In(bad, down)) --down;
             p.repl.push_back(down--);
         } else if (b < a.rbaStart) {
@@ -89,9 +93,10 @@ inline Bytes PcbSector(const char* sig, std::uint32_t block) {
 
 // Map sector n of the map listing the bad blocks b with low <= b < high.
 inline Bytes MapSector(const BlockList& bad, const Placement& p, std::uint32_t low,
-                       std::uint32_t high, std::uint32_t rbaStart, unsigned n) {
+                       std::uint32_t high, std::uint32_t rbaStart, unsigned n,
+                       std::uint8_t headerByte2 = 0x01) {
     Bytes s = Sector();
-    const std::uint8_t head[4] = {0xFE, 0xFC, 0x01, 0x00};
+    const std::uint8_t head[4] = {0xFE, 0xFC, headerByte2, 0x00};
     std::memcpy(s.data(), head, 4);
     unsigned k = 0;
     for (std::size_t i = 0; i < bad.size(); ++i) {
@@ -110,11 +115,12 @@ struct Part {
     std::uint32_t id, attr, start, length;
 };
 
-inline Bytes PartiSector(const std::vector<Part>& parts) {
-    Bytes s = Sector();
-    std::memcpy(s.data(), "XSRPARTI", 8);
-    const std::uint8_t ver[4] = {0x00, 0x10, 0x01, 0x00};
-    std::memcpy(&s[8], ver, 4);
+// signature: 8 bytes; fill: the sector's bytes behind the entries.
+inline Bytes PartiSector(const std::vector<Part>& parts, const char* signature = "XSRPARTI",
+                         std::uint32_t version = 0x11000, std::uint8_t fill = 0xFF) {
+    Bytes s(512, fill);
+    std::memcpy(s.data(), signature, 8);
+    Le32(&s[8], version);
     Le32(&s[12], static_cast<std::uint32_t>(parts.size()));
     for (std::size_t k = 0; k < parts.size(); ++k) {
         Le32(&s[16 + 16 * k], parts[k].id);
