@@ -327,15 +327,36 @@ std::uint32_t BBMgr_XSR::NumWordsReadPerPageGet(std::uint32_t, std::uint32_t) {
 
 void BBMgr_XSR::NewImageDataNotify() {}
 
-bool BBMgr_XSR::Listed(std::uint32_t s, std::uint32_t blk) const {
-    for (std::uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
-        if (m_bad_blk_list[s][i].block == blk) return true;
+namespace reserve {
+
+bool Listed(const BadBlockMgr& m, std::uint32_t s, std::uint32_t blk) {
+    for (std::uint32_t i = 0; i < m.m_bad_blk_listed[s]; ++i)
+        if (m.m_bad_blk_list[s][i].block == blk) return true;
     return false;
 }
 
-std::uint32_t BBMgr_XSR::NextUnlisted(std::uint32_t s, std::uint32_t x, int step) const {
-    while (Listed(s, x)) x += static_cast<std::uint32_t>(step);
+std::uint32_t NextUnlisted(const BadBlockMgr& m, std::uint32_t s, std::uint32_t x, int step) {
+    while (Listed(m, s, x)) x += static_cast<std::uint32_t>(step);
     return x;
+}
+
+bool ReportSocket(BadBlockMgr& m, std::uint32_t s, const char* format) {
+    char line[96];
+    std::snprintf(line, sizeof line, format, static_cast<unsigned>(m.m_bad_blk_listed[s]),
+                  static_cast<unsigned>(s + 1));
+    m.m_prog_api_p->EvtLogPost(line);
+    return !m.m_prog_api_p->SktFailReport(AlgorithmTypes::READ,
+                                          static_cast<std::uint8_t>(1u << s), 0, 1);
+}
+
+}  // namespace reserve
+
+bool BBMgr_XSR::Listed(std::uint32_t s, std::uint32_t blk) const {
+    return reserve::Listed(*this, s, blk);
+}
+
+std::uint32_t BBMgr_XSR::NextUnlisted(std::uint32_t s, std::uint32_t x, int step) const {
+    return reserve::NextUnlisted(*this, s, x, step);
 }
 
 void BBMgr_XSR::ManagementTranslate(std::uint32_t d, std::uint32_t phys[4]) const {
@@ -382,12 +403,7 @@ bool BBMgr_XSR::BadBlocksReadNotify() {
 }
 
 bool BBMgr_XSR::ReportSocket(std::uint32_t s, const char* format) {
-    char line[96];
-    std::snprintf(line, sizeof line, format, static_cast<unsigned>(m_bad_blk_listed[s]),
-                  static_cast<unsigned>(s + 1));
-    m_prog_api_p->EvtLogPost(line);
-    return !m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s),
-                                        0, 1);
+    return reserve::ReportSocket(*this, s, format);
 }
 
 bool BBMgr_XSR::CalculateReplacementBlks() {

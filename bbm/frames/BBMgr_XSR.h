@@ -17,6 +17,16 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/tables/XsrPages.h"
 
+// Per-socket list steps the reserved-area schemes share, over any scheme's lists.
+namespace reserve {
+bool Listed(const BadBlockMgr& m, std::uint32_t s, std::uint32_t blk);
+// The first block from x on, stepping by `step` (+1 or -1), that socket s does not list.
+std::uint32_t NextUnlisted(const BadBlockMgr& m, std::uint32_t s, std::uint32_t x, int step);
+// Posts format (listed blocks of s, DUT number s + 1) and reports socket s failed (read
+// operation, value 1); true = the host said stop.
+bool ReportSocket(BadBlockMgr& m, std::uint32_t s, const char* format);
+}  // namespace reserve
+
 class BBMgr_XSR : public BadBlockMgr {
 public:
     static constexpr std::uint32_t kMaxKinds = 7;

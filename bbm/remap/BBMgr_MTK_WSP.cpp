@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/codes/Hamming.h"
+#include "bbm/frames/BBMgr_XSR.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -101,21 +102,6 @@ std::uint32_t BBMgr_MTK_WSP::NumWordsReadPerPageGet(std::uint32_t, std::uint32_t
 
 void BBMgr_MTK_WSP::NewImageDataNotify() {}
 
-bool BBMgr_MTK_WSP::Listed(std::uint32_t s, std::uint32_t blk) const {
-    for (std::uint32_t i = 0; i < m_bad_blk_listed[s]; ++i)
-        if (m_bad_blk_list[s][i].block == blk) return true;
-    return false;
-}
-
-bool BBMgr_MTK_WSP::ReportSocket(std::uint32_t s, const char* format) {
-    char line[96];
-    std::snprintf(line, sizeof line, format, static_cast<unsigned>(m_bad_blk_listed[s]),
-                  static_cast<unsigned>(s + 1));
-    m_prog_api_p->EvtLogPost(line);
-    return !m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s),
-                                        0, 1);
-}
-
 bool BBMgr_MTK_WSP::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     return CalculateReplacementBlks();
@@ -126,17 +112,15 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks() {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         const std::uint32_t n = m_bad_blk_listed[s];
         if (n > m_blk_bad_max) {
-            if (ReportSocket(s, "Reserved block array too small, need:%u blocks on DUT%u \n"))
+            if (reserve::ReportSocket(*this, s,
+                                      "Reserved block array too small, need:%u blocks on DUT%u \n"))
                 stop = true;
             continue;
         }
         std::uint8_t* mask = m_bitmask_buf[s];
         std::memset(mask, 0xFF, m_usBitMaskSize);
-        std::uint32_t t = m_dev_blocks - 1u;
-        while (Listed(s, t)) --t;
-        m_table_blk[s][0] = t--;
-        while (Listed(s, t)) --t;
-        m_table_blk[s][1] = t;
+        m_table_blk[s][0] = reserve::NextUnlisted(*this, s, m_dev_blocks - 1u, -1);
+        m_table_blk[s][1] = reserve::NextUnlisted(*this, s, m_table_blk[s][0] - 1u, -1);
 
         // Entries that the two tables cannot hold overflow them instead of running past.
         bool fits = true;
@@ -148,7 +132,7 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks() {
                 e.aux = e.block;
                 continue;
             }
-            while (Listed(s, u)) ++u;
+            u = reserve::NextUnlisted(*this, s, u, +1);
             if (e.block / 8u < m_usBitMaskSize)
                 mask[e.block / 8u] = static_cast<std::uint8_t>(mask[e.block / 8u] & ~(1u << (e.block % 8u)));
             else
@@ -159,7 +143,8 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks() {
         m_next_replacement[s] = u;
         if (std::uint64_t{entries} * 2u > m_usBBTSize) fits = false;
         if (u - 1u >= m_table_blk[s][1] || !fits) {
-            if (ReportSocket(s, "Bad block Table overflow : %u bad blocks on DUT%u \n")) stop = true;
+            if (reserve::ReportSocket(*this, s, "Bad block Table overflow : %u bad blocks on DUT%u \n"))
+                stop = true;
             continue;
         }
         std::uint8_t* bbt = m_bbt_buf[s];

@@ -43,8 +43,5 @@ public:
     std::uint32_t m_table_blk[MAX_SOCKET_NUM][2] = {};
 
 private:
-    bool Listed(std::uint32_t s, std::uint32_t blk) const;
     std::uint32_t HalfPage() const { return m_mainarea_sz_bytes / 2; }
-    // Reports socket s with format (listed blocks, DUT number); true = stop.
-    bool ReportSocket(std::uint32_t s, const char* format);
 };

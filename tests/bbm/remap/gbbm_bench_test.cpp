@@ -22,16 +22,6 @@ const std::vector<Part> kParts = {{1, 0x10, 0, 8}, {2, 0x20, 8, 16}, {0xABCD1234
 const std::string kInf1 = "first information text";
 const std::string kInf2(300, 'x');  // longer than its field
 
-struct Geo {
-    const char* label;
-    std::uint32_t main, spare;  // bus words
-    std::uint8_t bus;
-};
-const Geo kGeos[] = {{"512x8", 512, 16, 8},
-                     {"512x16", 512, 16, 16},
-                     {"1024x16", 1024, 32, 16},
-                     {"2048x8", 2048, 64, 8}};
-
 Geometry MakeGeometry(std::uint32_t id, const Geo& g, std::uint32_t blocks) {
     Geometry geo;
     geo.blocks = blocks;
@@ -147,13 +137,6 @@ private:
         return kind ? smallKind(*kind) : blank();
     }
     std::uint32_t blk(unsigned d) const { return a_.rbaStart + d; }  // UBA blocks = RBA start
-    // Half h of an assembled page: two sectors and two chunks.
-    static void half(Bytes& page, unsigned h, const Bytes& sec, const Bytes& chunk) {
-        for (unsigned k = 0; k < 2; ++k) {
-            std::copy(sec.begin(), sec.end(), page.begin() + (2 * h + k) * 512);
-            std::copy(chunk.begin(), chunk.end(), page.begin() + 2048 + (2 * h + k) * 16);
-        }
-    }
     Bytes large(unsigned d, std::uint32_t page) const {
         Bytes out = blank();
         const Bytes plain = LargeChunk(nullptr);
@@ -163,21 +146,21 @@ private:
                 const Bytes s = sector(d == 2 ? 4 : 3);
                 Bytes head = Sector();
                 std::copy(s.begin(), s.begin() + 4, head.begin());
-                half(out, 0, s, plain);
-                half(out, 1, head, plain);
+                Half(out, 0, s, plain);
+                Half(out, 1, head, plain);
                 return out;
             }
             if (id_ == 28 || d == 2) out = b_.imagePage(blk(d), 0);
             Bytes s = sector(d == 2 ? 2 : 0);
             if (d == 1) Le16(&s[10], firstUpcb());
-            half(out, 0, s, plain);
+            Half(out, 0, s, plain);
             return out;
         }
         const bool big = g_.mainBytes == 2048;
         // Every chunk source has the same large spare, so only the ECC tells them apart.
         auto put = [&](unsigned h, unsigned kind, unsigned n) {
             const Bytes s = sector(kind, n);
-            half(out, h, s, LargeChunk(&s));
+            Half(out, h, s, LargeChunk(&s));
         };
         if (page == 0 && d == 2) {
             put(0, 0, 0);
@@ -204,18 +187,10 @@ private:
     Placement p_;
 };
 
-struct Case {
-    std::uint32_t id;
-    Geo geo;
-};
-void PrintTo(const Case& c, std::ostream* os) { *os << "Id" << c.id << "_" << c.geo.label; }
-
 std::vector<Case> AllCases() {
-    std::vector<Case> out;
-    for (std::uint32_t id : {33u, 28u, 95u, 112u})
-        for (const Geo& g : kGeos)
-            if (!(id == 33 && g.main == 2048)) out.push_back({id, g});
-    return out;
+    return Cases({33u, 28u, 95u, 112u}, [](std::uint32_t id, const Geo& g) {
+        return id == 33 && g.main == 2048;
+    });
 }
 
 // Checks every block of every socket: management pages, image placement, the rest erased.
@@ -238,11 +213,7 @@ void CheckSockets(bench::SchemeBench& b, const Case& c, const Areas& a, const So
                 if (bad[dut][i] == l) phys = p.repl[i];
             want[phys] = static_cast<int>(l);
         }
-        const std::vector<int> got = b.contents(dut);
-        for (std::uint32_t blk = 0; blk < g.blocks; ++blk) {
-            if (want[blk] == bench::kOther) continue;
-            EXPECT_EQ(got[blk], want[blk]) << "block " << blk;
-        }
+        ExpectContents(b, dut, want);
         for (unsigned d = 0; d < (v22 ? 6u : 3u); ++d)
             for (std::uint32_t pg = 0; pg < g.pagesPerBlock; ++pg)
                 ASSERT_EQ(b.page(dut, p.mgmt[d], pg), e.page(d, pg))

@@ -21,14 +21,7 @@ using Settings = std::map<std::string, std::uint32_t>;
 
 Geometry Small(std::uint32_t blocks = 64, std::uint32_t main = 512, std::uint32_t spare = 16,
                std::uint8_t bus = 8) {
-    Geometry g;
-    g.blocks = blocks;
-    g.imageBlocks = blocks;
-    g.pagesPerBlock = 8;
-    g.mainBytes = main;
-    g.spareBytes = spare;
-    g.busWidth = bus;
-    return g;
+    return xsrtest::Device(blocks, main, spare, bus);
 }
 
 Settings Areas(std::uint32_t rbaStart = 40, std::uint32_t rbaCount = 24, std::uint32_t uba = 0,
@@ -60,14 +53,8 @@ class GbbmRegistration : public ::testing::TestWithParam<Registration> {};
 TEST_P(GbbmRegistration, NameFileAndDestructorLines) {
     const Registration& r = GetParam();
     ASSERT_TRUE(bench::Registered(r.id, r.name, r.file));
-    {
-        SchemeUnit u(r.id, Small(), Areas());
-        ose_sim::clearDebug();
-    }
-    std::vector<std::string> dtors;
-    for (const std::string& l : ose_sim::debugLines())
-        if (l.find("dtor") != std::string::npos) dtors.push_back(l);
-    EXPECT_EQ(dtors, (std::vector<std::string>{r.dtor, "BadBlockMgr: dtor\n"}));
+    EXPECT_EQ(xsrtest::LinesOf(r.id, Small(), Areas()).dtors,
+              (std::vector<std::string>{r.dtor, "BadBlockMgr: dtor\n"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, GbbmRegistration, ::testing::ValuesIn(kRegistrations));

@@ -11,7 +11,7 @@
 
 #include "bbm/codes/Hamming.h"
 #include "bbm/remap/BBMgr_MTK_WSP.h"
-#include "platform/ose/ose_sim.h"
+#include "tests/bbm/remap/xsr_expect.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -22,25 +22,13 @@ using bench::SocketLists;
 using Bytes = std::vector<std::uint8_t>;
 using Settings = std::map<std::string, std::uint32_t>;
 
-Geometry Device(std::uint32_t blocks, std::uint32_t main = 512, std::uint32_t spare = 16,
-                std::uint8_t bus = 8) {
-    Geometry g;
-    g.blocks = blocks;
-    g.imageBlocks = blocks;
-    g.pagesPerBlock = 8;
-    g.mainBytes = main;
-    g.spareBytes = spare;
-    g.busWidth = bus;
-    return g;
-}
+using xsrtest::Device;
 
 Settings Sizes(std::uint32_t bbt, std::uint32_t mask) {
     return {{"Bad Block Table Size", bbt}, {"Bit Mask Table Size", mask}};
 }
 
-bool In(const bench::BlockList& l, std::uint32_t b) {
-    return std::find(l.begin(), l.end(), b) != l.end();
-}
+using xsrtest::In;
 
 // One socket's layout, worked out from the rules.
 struct Layout {
@@ -72,18 +60,10 @@ struct Layout {
 
 TEST(Wsp, RegistrationAndDebugLines) {
     ASSERT_TRUE(bench::Registered(148, "WSP NAND Training", "..\\BBMgr_MTK_WSP"));
-    ose_sim::clearDebug();
-    {
-        SchemeUnit u(148, Device(64), Sizes(4, 8));
-        const auto lines = ose_sim::debugLines();
-        for (const char* l : {"BBMgr_MTK_WSP::ctor\n", "m_usBBTSize = 4\n", "m_usBitMaskSize = 8\n"})
-            EXPECT_NE(std::find(lines.begin(), lines.end(), l), lines.end()) << l;
-        ose_sim::clearDebug();
-    }
-    std::vector<std::string> dtors;
-    for (const std::string& l : ose_sim::debugLines())
-        if (l.find("dtor") != std::string::npos) dtors.push_back(l);
-    EXPECT_EQ(dtors, (std::vector<std::string>{"BBMgr_MTK_WSP: dtor\n", "BadBlockMgr: dtor\n"}));
+    const xsrtest::ObjectLines lines = xsrtest::LinesOf(148, Device(64), Sizes(4, 8));
+    for (const char* l : {"BBMgr_MTK_WSP::ctor\n", "m_usBBTSize = 4\n", "m_usBitMaskSize = 8\n"})
+        EXPECT_NE(std::find(lines.built.begin(), lines.built.end(), l), lines.built.end()) << l;
+    EXPECT_EQ(lines.dtors, (std::vector<std::string>{"BBMgr_MTK_WSP: dtor\n", "BadBlockMgr: dtor\n"}));
 }
 
 TEST(Wsp, ReplacementAreaTableBlocksAndNextFreeBlock) {
@@ -262,11 +242,7 @@ TEST_P(WspJob, TablePagesAndImageBlocksOnEachSocket) {
         for (std::uint32_t blk = 0; blk < l.rbaStart; ++blk)
             want[l.repl.count(blk) ? l.repl.at(blk) : blk] = static_cast<int>(blk);
         want[l.table[0]] = want[l.table[1]] = bench::kOther;
-        const std::vector<int> got = b.contents(dut);
-        for (std::uint32_t blk = 0; blk < kBlocks; ++blk) {
-            if (want[blk] == bench::kOther) continue;
-            EXPECT_EQ(got[blk], want[blk]) << "block " << blk;
-        }
+        xsrtest::ExpectContents(b, dut, want);
         for (unsigned t = 0; t < 2; ++t) {
             const std::uint32_t logical = kBlocks - 1 - t;
             for (std::uint32_t pg = 0; pg < g.pagesPerBlock; ++pg) {

@@ -3,12 +3,17 @@
 // order the algorithm reports them in).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bbm/codes/Hamming.h"
+#include "platform/ose/ose_sim.h"
 #include "tests/support/SchemeBench.h"
 
 namespace xsrtest {
@@ -20,6 +25,20 @@ inline bool In(const BlockList& l, std::uint32_t b) {
     for (std::uint32_t x : l)
         if (x == b) return true;
     return false;
+}
+
+// A device of `blocks` blocks of `pages` pages (main and spare in bus words), the image as large.
+inline bench::Geometry Device(std::uint32_t blocks, std::uint32_t main = 512,
+                              std::uint32_t spare = 16, std::uint8_t bus = 8,
+                              std::uint32_t pages = 8) {
+    bench::Geometry g;
+    g.blocks = blocks;
+    g.imageBlocks = blocks;
+    g.pagesPerBlock = pages;
+    g.mainBytes = main;
+    g.spareBytes = spare;
+    g.busWidth = bus;
+    return g;
 }
 
 // The areas of a job.
@@ -175,6 +194,72 @@ inline Bytes LargeChunk(const Bytes* eccOf) {
         std::memcpy(&c[8], codes::ecc_gen, 3);
     }
     return c;
+}
+
+// Half h of an assembled page (2048 main + 64 spare bytes): two copies of a sector's first 512
+// bytes and of a chunk's first 16.
+inline void Half(Bytes& page, unsigned h, const Bytes& sec, const Bytes& chunk) {
+    for (unsigned k = 0; k < 2; ++k) {
+        std::copy(sec.begin(), sec.begin() + 512, page.begin() + (2 * h + k) * 512);
+        std::copy(chunk.begin(), chunk.begin() + 16, page.begin() + 2048 + (2 * h + k) * 16);
+    }
+}
+
+// The page geometries the job tests run: main and spare in bus words.
+struct Geo {
+    const char* label;
+    std::uint32_t main, spare;
+    std::uint8_t bus;
+};
+inline const Geo kGeos[] = {{"512x8", 512, 16, 8},
+                            {"512x16", 512, 16, 16},
+                            {"1024x16", 1024, 32, 16},
+                            {"2048x8", 2048, 64, 8}};
+
+// One scheme on one geometry.
+struct Case {
+    std::uint32_t id;
+    Geo geo;
+};
+inline void PrintTo(const Case& c, std::ostream* os) { *os << "Id" << c.id << "_" << c.geo.label; }
+
+// The cases of these IDs on every geometry but those `skip` refuses.
+template <class Skip>
+std::vector<Case> Cases(std::initializer_list<std::uint32_t> ids, Skip skip) {
+    std::vector<Case> out;
+    for (std::uint32_t id : ids)
+        for (const Geo& g : kGeos)
+            if (!skip(id, g)) out.push_back({id, g});
+    return out;
+}
+
+// DUT dut's blocks against want (kOther: not checked): image blocks where they belong, the rest
+// erased.
+inline void ExpectContents(const bench::SchemeBench& b, unsigned dut, const std::vector<int>& want) {
+    const std::vector<int> got = b.contents(dut);
+    for (std::size_t blk = 0; blk < want.size(); ++blk) {
+        if (want[blk] == bench::kOther) continue;
+        EXPECT_EQ(got[blk], want[blk]) << "block " << blk;
+    }
+}
+
+// The debug lines of scheme id's object: those its construction and Initialize write (with
+// `settings`), and the "dtor" lines of its release.
+struct ObjectLines {
+    std::vector<std::string> built, dtors;
+};
+inline ObjectLines LinesOf(std::uint32_t id, const bench::Geometry& g,
+                           const std::map<std::string, std::uint32_t>& settings) {
+    ObjectLines out;
+    ose_sim::clearDebug();
+    {
+        bench::SchemeUnit u(id, g, settings);
+        out.built = ose_sim::debugLines();
+        ose_sim::clearDebug();
+    }
+    for (const std::string& l : ose_sim::debugLines())
+        if (l.find("dtor") != std::string::npos) out.dtors.push_back(l);
+    return out;
 }
 
 }  // namespace xsrtest

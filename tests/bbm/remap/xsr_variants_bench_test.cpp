@@ -27,16 +27,6 @@ const std::vector<Part> kParts = {
     {1, 0x10, 0, 8}, {2, 0x20, 8, 8}, {0xABCD1234, 1, 16, 16}, {4, 2, 32, 8}};
 const char kParti[9] = "PARTI\0\0\0";
 
-struct Geo {
-    const char* label;
-    std::uint32_t main, spare;  // bus words
-    std::uint8_t bus;
-};
-const Geo kGeos[] = {{"512x8", 512, 16, 8},
-                     {"512x16", 512, 16, 16},
-                     {"1024x16", 1024, 32, 16},
-                     {"2048x8", 2048, 64, 8}};
-
 Geometry MakeGeometry(const Geo& g) {
     Geometry geo;
     geo.blocks = kBlocks;
@@ -171,12 +161,6 @@ private:
         std::copy(out.begin(), out.begin() + 512, out.begin() + 512);  // the sector twice
         return out;
     }
-    static void half(Bytes& page, unsigned h, const Bytes& sec, const Bytes& chunk) {
-        for (unsigned k = 0; k < 2; ++k) {
-            std::copy(sec.begin(), sec.begin() + 512, page.begin() + (2 * h + k) * 512);
-            std::copy(chunk.begin(), chunk.begin() + 16, page.begin() + 2048 + (2 * h + k) * 16);
-        }
-    }
     Bytes chunk(unsigned kind) const {
         const Bytes p = built(kind);
         return Bytes(p.begin() + 2048, p.begin() + 2064);
@@ -187,17 +171,17 @@ private:
         const unsigned map = role == 2 ? 3 : 4;
         if (page == 0) {
             const unsigned a = role == 2 ? 0 : 2;
-            half(out, 0, sector(a), chunk(a));
-            if (role == 4) half(out, 1, built(1), chunk(1));
+            Half(out, 0, sector(a), chunk(a));
+            if (role == 4) Half(out, 1, built(1), chunk(1));
         } else {
-            half(out, 0, sector(map), chunk(map));
+            Half(out, 0, sector(map), chunk(map));
             if (id_ == 172) {
-                half(out, 1, sector(5), chunk(5));
+                Half(out, 1, sector(5), chunk(5));
             } else {
                 Bytes head = Sector();
                 const Bytes m = sector(map);
                 std::copy(m.begin(), m.begin() + 4, head.begin());
-                half(out, 1, head, chunk(map));
+                Half(out, 1, head, chunk(map));
             }
         }
         if (id_ == 262) {
@@ -229,18 +213,10 @@ private:
     Placement p_;
 };
 
-struct Case {
-    std::uint32_t id;
-    Geo geo;
-};
-void PrintTo(const Case& c, std::ostream* os) { *os << "Id" << c.id << "_" << c.geo.label; }
-
 std::vector<Case> AllCases() {
-    std::vector<Case> out;
-    for (std::uint32_t id : {77u, 172u, 262u})
-        for (const Geo& g : kGeos)
-            if (!(id == 262 && g.main == 2048)) out.push_back({id, g});
-    return out;
+    return Cases({77u, 172u, 262u}, [](std::uint32_t id, const Geo& g) {
+        return id == 262 && g.main == 2048;  // refused
+    });
 }
 
 class XsrVariantJob : public ::testing::TestWithParam<Case> {};
@@ -269,11 +245,7 @@ TEST_P(XsrVariantJob, ManagementPagesAndImageBlocksOnEachSocket) {
         for (std::uint32_t m : p.mgmt) want[m] = bench::kOther;
         for (std::uint32_t l = 0; l < kAreas.rbaStart; ++l)
             if (e.physical(l) >= 0) want[static_cast<std::size_t>(e.physical(l))] = static_cast<int>(l);
-        const std::vector<int> got = b.contents(dut);
-        for (std::uint32_t blk = 0; blk < g.blocks; ++blk) {
-            if (want[blk] == bench::kOther) continue;
-            EXPECT_EQ(got[blk], want[blk]) << "block " << blk;
-        }
+        ExpectContents(b, dut, want);
         for (unsigned d = 0; d < e.blocks(); ++d)
             for (std::uint32_t pg = 0; pg < kPages; ++pg)
                 ASSERT_EQ(b.page(dut, p.mgmt[d], pg), e.page(d, pg))

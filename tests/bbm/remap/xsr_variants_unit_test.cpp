@@ -19,14 +19,7 @@ using Settings = std::map<std::string, std::uint32_t>;
 
 Geometry Small(std::uint32_t main = 512, std::uint32_t spare = 16, std::uint8_t bus = 8,
                std::uint32_t pages = 8) {
-    Geometry g;
-    g.blocks = 64;
-    g.imageBlocks = 64;
-    g.pagesPerBlock = pages;
-    g.mainBytes = main;
-    g.spareBytes = spare;
-    g.busWidth = bus;
-    return g;
+    return xsrtest::Device(64, main, spare, bus, pages);
 }
 
 Settings Areas() {
@@ -77,19 +70,12 @@ class XsrVariantRegistration : public ::testing::TestWithParam<Registration> {};
 TEST_P(XsrVariantRegistration, NameFileAndDebugLines) {
     const Registration& r = GetParam();
     ASSERT_TRUE(bench::Registered(r.id, r.name, r.file));
-    ose_sim::clearDebug();
-    {
-        SchemeUnit u(r.id, Small(), WithPartitions(2));
-        if (r.ctor != nullptr) {
-            const auto lines = ose_sim::debugLines();
-            EXPECT_NE(std::find(lines.begin(), lines.end(), r.ctor), lines.end()) << r.ctor;
-        }
-        ose_sim::clearDebug();
+    const xsrtest::ObjectLines lines = xsrtest::LinesOf(r.id, Small(), WithPartitions(2));
+    if (r.ctor != nullptr) {
+        EXPECT_NE(std::find(lines.built.begin(), lines.built.end(), r.ctor), lines.built.end())
+            << r.ctor;
     }
-    std::vector<std::string> dtors;
-    for (const std::string& l : ose_sim::debugLines())
-        if (l.find("dtor") != std::string::npos) dtors.push_back(l);
-    EXPECT_EQ(dtors, (std::vector<std::string>{r.dtor, "BadBlockMgr: dtor\n"}));
+    EXPECT_EQ(lines.dtors, (std::vector<std::string>{r.dtor, "BadBlockMgr: dtor\n"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, XsrVariantRegistration, ::testing::ValuesIn(kRegistrations));
