@@ -1,6 +1,7 @@
 // nandprog with "WSP NAND Training" (ID 148): each socket's raw dump holds its table pages (the
 // next free replacement block, the bit mask, the bad-block table, each with the half-sector code)
-// at its last two good blocks, and its bad image blocks in the replacement area.
+// at its last two good blocks, and its bad image blocks in the replacement area; `nandprog
+// schemes` lists it with the XSR variants.
 #include <gtest/gtest.h>
 
 #ifdef NANDPROG_PATH
@@ -94,6 +95,14 @@ operations = ["Program", "Verify"]
                     << "table block " << phys << " page " << p;
             }
     }
+}
+
+TEST_F(NandprogWsp, SchemesListsWspAndTheXsrVariants) {
+    const Outcome r = run("schemes");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    for (const char* line : {"\n148 ", "WSP NAND Training", "\n77 ", "Samsung GBBM2.2 For PIA File",
+                             "\n172 ", "XSR with ADI solution", "\n262 ", "Samsung GBBM2 XSR"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 }  // namespace
