@@ -205,6 +205,30 @@ TEST(XsrPartitions, TheFormatSettingIsRequiredWhenTheTableIsBuilt) {
     }
 }
 
+// ---- generation -------------------------------------------------------------------------------
+
+TEST(XsrVariantGenerate, OneMapSectorHolds127BlocksOnEveryPageSize) {
+    std::vector<std::uint32_t> many;
+    for (std::uint32_t b = 20; b < 148; ++b) many.push_back(b);  // 128 unlocked-area blocks
+    Settings s = WithPartitions(1);
+    s["RBA area: Start block"] = 200;
+    s["RBA area: Number of blocks"] = 200;
+    for (std::uint32_t id : {77u, 172u, 262u}) {
+        SCOPED_TRACE("id " + std::to_string(id));
+        Geometry g = xsrtest::Device(400, id == 262 ? 1024 : 2048, id == 262 ? 32 : 64,
+                                     id == 262 ? 16 : 8);
+        SchemeUnit u(id, g, s);
+        EXPECT_FALSE(u.powerUp({{}, many, {}, {}}));
+        EXPECT_TRUE(u.harness().eventLogContains("Map table is too small for 128 blocks on DUT2 \n"));
+        ASSERT_EQ(u.failReports().size(), 1u);
+        EXPECT_EQ(u.failReports()[0].mask, 0x02);
+        // The others' maps are built: the unlocked map page of the first UPCB block.
+        const SchemeUnit::PageData map = u.pageData(200 + (id == 262 ? 0u : 2u), 1);
+        EXPECT_EQ(map.bytes[0][0], 0xFE);
+        EXPECT_EQ(map.bytes[1][4], 0xFF) << "the refused socket's map stays erased";
+    }
+}
+
 // ---- Initialize ---------------------------------------------------------------------------
 
 struct Refusal {
