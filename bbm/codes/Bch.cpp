@@ -230,6 +230,14 @@ const BchEncoder& BchEncoder::NarrowSense(unsigned m, uint32_t poly, unsigned t)
     return *cache.back().enc;
 }
 
+const BchEncoder* BchEncoder::FindNarrowSense(unsigned m, uint32_t poly, unsigned t) noexcept {
+    try {
+        return &NarrowSense(m, poly, t);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 const BchEncoder& BchEncoder::ForGenerator(const std::vector<uint8_t>& generator) {
     static std::vector<std::unique_ptr<BchEncoder>> cache;
     for (const auto& e : cache)

@@ -53,6 +53,9 @@ public:
     // The narrow-sense code over GF(2^m) (primitive poly) correcting t errors; built once per
     // parameter set and kept.
     static const BchEncoder& NarrowSense(unsigned m, uint32_t poly, unsigned t);
+    // NarrowSense for callers that must not throw (module code answering the host): null when
+    // the parameter set is refused.
+    static const BchEncoder* FindNarrowSense(unsigned m, uint32_t poly, unsigned t) noexcept;
     // An encoder for an explicit generator (e.g. a BCH generator times (x + 1)); kept likewise.
     static const BchEncoder& ForGenerator(const std::vector<uint8_t>& generator);
 

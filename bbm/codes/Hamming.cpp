@@ -189,12 +189,14 @@ void EccGen3(const uint8_t* data, bool invert) {
 
 void EccGen_S(const uint8_t* data, uint8_t* dst) { PackGen3(HammingSum(data, 512), dst, 0xFF); }
 
-void make_ecc_512(const uint8_t* data) {
-    HammingSums s = HammingSum(data, 512);
+HammingSums HammingSumWordSwapped(const uint8_t* data, size_t bytes) {
+    HammingSums s = HammingSum(data, bytes);
     // Address bits 0 and 1 count from the other end of each 4-byte word.
     if (s.total) s.lineOdd ^= 3u;
-    PackGen3(s, ecc_gen, 0x00);
+    return s;
 }
+
+void make_ecc_512(const uint8_t* data) { PackGen3(HammingSumWordSwapped(data, 512), ecc_gen, 0x00); }
 
 void stream_split(const uint8_t* words, uint8_t* streamA, uint8_t* streamB) {
     // Four words per step; in each 16-bit lane the even bits gather in the low byte and the odd

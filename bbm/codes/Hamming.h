@@ -30,6 +30,10 @@ struct HammingSums {
 // Any length; lengths that are multiples of 64 take the word-parallel path.
 HammingSums HammingSum(const uint8_t* data, size_t bytes);
 
+// HammingSum with byte j at address j XOR 3: the data read as big-endian 32-bit words whose
+// least significant byte is address 0 of its group (bytes a multiple of 4).
+HammingSums HammingSumWordSwapped(const uint8_t* data, size_t bytes);
+
 // Column parity CPn (n = 0..5) of a byte value.
 unsigned ColumnParity(uint8_t c, unsigned n);
 

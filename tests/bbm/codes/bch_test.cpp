@@ -116,6 +116,12 @@ Bytes Abc() {
     d[2] = 'c';
     return d;
 }
+// Bytes 0..255 four times, then nine 0xFF.
+Bytes Counting1033() {
+    Bytes d(1033, 0xFF);
+    for (size_t i = 0; i < 1024; ++i) d[i] = static_cast<uint8_t>(i);
+    return d;
+}
 BchLayout ErasedMx51() {
     BchLayout l;
     l.swapInputPairs = true;
@@ -162,6 +168,8 @@ const KnownAnswer kKnownAnswers[] = {
      Concat(Fill(512, 0x00), Fill(9, 0xFF)), "EE 94 23 4B A3 78 19"},
     {"InvertedPairsErased", 13, 0x201B, 8, ErasedMx51(), Fill(524, 0xFF),
      "FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
+    {"T12SectorCounting", 14, 0x4443, 12, Layout(kLsb, true, kLsb), Counting1033(),
+     "F4 05 AC 95 6D 59 43 03 B2 BC 99 49 80 19 54 3F 17 9E 6F D1 FD"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, BchKnownAnswerTest, ::testing::ValuesIn(kKnownAnswers),
@@ -377,6 +385,15 @@ TEST(BchEncoderTest, RejectsGeneratorsItCannotHold) {
     EXPECT_THROW(BchEncoder(std::vector<uint8_t>{1, 0}), std::invalid_argument);
     EXPECT_THROW(BchEncoder(std::vector<uint8_t>(642, 1)), std::invalid_argument);
     EXPECT_EQ(&BchEncoder::NarrowSense(13, 0x201B, 8), &BchEncoder::NarrowSense(13, 0x201B, 8));
+}
+
+// The lookup that does not throw: the kept engine, or null for a set the engine refuses.
+TEST(BchEncoderTest, FindNarrowSenseAnswersNullForRefusedParameters) {
+    EXPECT_EQ(BchEncoder::FindNarrowSense(13, 0x201B, 8), &BchEncoder::NarrowSense(13, 0x201B, 8));
+    EXPECT_EQ(BchEncoder::FindNarrowSense(13, 0x201B, 0), nullptr);      // t = 0
+    EXPECT_EQ(BchEncoder::FindNarrowSense(13, 0x2001, 8), nullptr);      // not primitive
+    EXPECT_EQ(BchEncoder::FindNarrowSense(14, 0x402B, 100), nullptr);    // r above 640
+    EXPECT_EQ(BchEncoder::FindNarrowSense(13, 0x201B, 5000), nullptr);   // 2t past the length
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ inline std::vector<uint8_t> Remainder(const std::vector<uint8_t>& msgBits,
     return reg;
 }
 
+// Parity bytes of the LSB-first form: message bits LSB first, x^(r-1) first out, each output
+// byte filled from bit 0 (byte j bit b = coefficient of x^(r - 1 - 8j - b)).
+inline Bytes LsbParity(const Bytes& data, const std::vector<uint8_t>& g) {
+    const size_t r = g.size() - 1;
+    const std::vector<uint8_t> rem = Remainder(Bits(data, true), g);
+    Bytes p((r + 7) / 8, 0);
+    for (size_t k = 0; k < r; ++k)
+        if (rem[r - 1 - k]) p[k / 8] = static_cast<uint8_t>(p[k / 8] | (1u << (k % 8)));
+    return p;
+}
+
 // Evaluates the binary polynomial sum c[k] x^(deg - k) (c[0] highest) at alpha^i.
 inline uint32_t EvalBinary(const std::vector<uint8_t>& coeffsHighFirst, uint64_t i, unsigned m,
                            uint32_t poly) {

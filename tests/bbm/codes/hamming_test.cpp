@@ -88,6 +88,20 @@ TEST(HammingSumTest, EqualsAPlainCount) {
     }
 }
 
+// The word-swapped sums are the plain sums of the data with each 4-byte group reversed.
+TEST(HammingSumTest, WordSwappedSumsCountByteJAtAddressJXor3) {
+    for (size_t n : {size_t(4), size_t(256), size_t(512)}) {
+        const Bytes d = coderef::Random(n, static_cast<uint32_t>(n + 5));
+        Bytes swapped(n);
+        for (size_t i = 0; i < n; ++i) swapped[i] = d[i ^ 3];
+        const HammingSums a = HammingSumWordSwapped(d.data(), n);
+        const HammingSums b = HammingSum(swapped.data(), n);
+        EXPECT_EQ(a.columns, b.columns) << n;
+        EXPECT_EQ(a.lineOdd, b.lineOdd) << n;
+        EXPECT_EQ(a.total, b.total) << n;
+    }
+}
+
 // A single flipped bit changes exactly one bit of every parity pair, and the changed odd bits
 // spell its address; two flipped bits do not give that pattern.
 struct Locator {

@@ -37,6 +37,16 @@ const Geometry kLargePage = {1024, 2, 2048, 64, 24, 1024, 8};
 // 512 + 64 bytes per page.
 const Geometry kSpare64 = {1024, 2, 512, 64, 24, 1024, 8};
 
+// The sixteen region settings of ID 269, every region inactive.
+std::map<std::string, std::uint32_t> SnsRegions() {
+    std::map<std::string, std::uint32_t> s;
+    for (int n = 1; n <= 8; ++n) {
+        s["SNS Partition " + std::to_string(n) + " Start"] = 0xFFFFFFFFu;
+        s["SNS Partition " + std::to_string(n) + " Size"] = 0;
+    }
+    return s;
+}
+
 const Registration kRegistrations[] = {
     {1, "Skip Bad Blocks", "..\\BBMgr_Skip", kSkipDtors},
     {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage", kSkipDtors},
@@ -92,6 +102,13 @@ const Registration kRegistrations[] = {
      {"BBMgr_Skip: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
     {209, "Block 0 Only", "..\\BBMgr_Block0Only",
      {"BBMgr_Block0OnlyType: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}},
+    {269, "Skip SNS", "..\\BBMgr_Skip_SNS",
+     {"BBMgr_Skip: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage, SnsRegions()},
+    {310, "Skip with Segger StorageLayer", "..\\BBMgr_Segger_StorageLayer",
+     {"BBMgr_Segger_StorageLayer: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
+     kLargePage},
+    {307, "Skip With Block0 BBT", "..\\BBMgr_Skip_With_Block0_BBT",
+     {"BBMgr_Skip: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
