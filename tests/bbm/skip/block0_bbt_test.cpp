@@ -146,6 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"D2021", 2021, {2020}, 2, {{1, 0, 0xA5}}}),
     [](const auto& i) { return std::string(i.param.label); });
 
+// Each power-up rebuilds the tables from its own lists.
+TEST(Block0Table, APowerUpRebuildsTheTable) {
+    SchemeUnit u(kBbt, Device(64));
+    ASSERT_FALSE(u.powerUp({{5, 9}}));
+    ASSERT_FALSE(u.powerUp({{6}}));
+    const Bytes logical = Gather(u.pageData(0, 0).bytes[0]);
+    EXPECT_EQ(Slice(logical, 24, 4), (Bytes{1, 0, 0, 0}));
+    Bytes table(64, 0xFF);
+    table[6] = 0xA5;
+    EXPECT_EQ(Slice(logical, 28, 64), table);
+}
+
 // An erased image without bad blocks: the table pages are all 0xFF, so each sector carries the
 // parity of erased bytes.
 TEST(Block0Table, ErasedPagesCarryTheErasedParity) {
