@@ -151,6 +151,14 @@ inline std::string SocketsText(const std::map<unsigned, std::vector<std::uint32_
     return text;
 }
 
+// The line of `nandprog schemes` output that starts with the ID, or "" when none does.
+inline std::string SchemeLine(const std::string& text, const std::string& id) {
+    const std::size_t at = ("\n" + text).find("\n" + id + " ");
+    if (at == std::string::npos) return "";
+    const std::size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 inline bool PageEquals(const std::vector<std::uint8_t>& dump, std::uint32_t physBlock,
                 const std::vector<std::uint8_t>& image, std::uint32_t logBlock,
                 std::uint32_t page) {
