@@ -109,6 +109,9 @@ const Registration kRegistrations[] = {
      kLargePage},
     {307, "Skip With Block0 BBT", "..\\BBMgr_Skip_With_Block0_BBT",
      {"BBMgr_Skip: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage},
+    {305, "Skip BBT With 7ByteECC", "..\\BBMgr_Skip_BBT_with_7ByteECC",
+     {"BBMgr_SkipWithBBT7ByteECC: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
+     kLargePage},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
