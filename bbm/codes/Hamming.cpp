@@ -172,8 +172,10 @@ HammingSums HammingSum(const uint8_t* data, size_t bytes) {
         }
         return Finish(s, blockBit, blockBits);
     }
-    HammingSums s;
-    for (size_t i = 0; i < bytes; ++i) {
+    // Other lengths: the word path over the whole 64-byte blocks, the byte loop for the rest.
+    const size_t head = bytes & ~size_t(63);
+    HammingSums s = head != 0 ? HammingSum(data, head) : HammingSums{};
+    for (size_t i = head; i < bytes; ++i) {
         s.columns ^= data[i];
         if (Parity8(data[i])) {
             s.total ^= 1;
@@ -181,6 +183,22 @@ HammingSums HammingSum(const uint8_t* data, size_t bytes) {
         }
     }
     return s;
+}
+
+uint16_t mphalnand_ECCCalculate(const uint8_t* data, size_t bytes) {
+    // Per column k the XOR of c(k) where the column's parity is 1; per index bit j its line
+    // parity, at bit 4 + j.
+    static const struct ColumnCodes {
+        uint8_t v[256];
+        ColumnCodes() : v() {
+            const uint8_t c[8] = {0xD, 0x7, 0xC, 0xA, 0x6, 0x9, 0x5, 0x3};
+            for (unsigned x = 0; x < 256; ++x)
+                for (unsigned k = 0; k < 8; ++k)
+                    if (x >> k & 1u) v[x] = static_cast<uint8_t>(v[x] ^ c[k]);
+        }
+    } kCodes;
+    const HammingSums s = HammingSum(data, bytes);
+    return static_cast<uint16_t>(((s.lineOdd << 4) & 0x3FF0u) | kCodes.v[s.columns]);
 }
 
 void EccGen3(const uint8_t* data, bool invert) {

@@ -40,6 +40,10 @@ unsigned ColumnParity(uint8_t c, unsigned n);
 // 256 entries: bit 0 the parity of v, bit 1 zero, bits 2..7 CP0..CP5 of v.
 const uint8_t* ColumnParityTable();
 
+// 14-bit code of a 528-byte fragment (any length below 1024): the XOR, over every 1 bit at byte
+// i, bit k, of (i << 4) | c(k), c(0..7) = D 7 C A 6 9 5 3.
+uint16_t mphalnand_ECCCalculate(const uint8_t* data, size_t bytes);
+
 // Shared result of EccGen3 and make_ecc_512; read it before the next call.
 extern uint8_t ecc_gen[3];
 

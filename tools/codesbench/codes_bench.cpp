@@ -153,6 +153,13 @@ void BM_V310Bch_520(benchmark::State& s) {
     s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(codes::kV310MessageBytes));
 }
 
+// The 14-bit line and column code of one 528-byte fragment.
+void BM_FragmentCode_528(benchmark::State& s) {
+    unsigned sink = 0;
+    Run(s, 528, [&](const uint8_t* d) { sink ^= codes::mphalnand_ECCCalculate(d, 528); });
+    benchmark::DoNotOptimize(sink);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Bch13t8_512);
@@ -176,5 +183,6 @@ BENCHMARK(BM_MakeEcc256Ecc2_256);
 BENCHMARK(BM_MakeEcc8Ecc2_8);
 BENCHMARK(BM_BootRomBch_2080);
 BENCHMARK(BM_V310Bch_520);
+BENCHMARK(BM_FragmentCode_528);
 
 BENCHMARK_MAIN();

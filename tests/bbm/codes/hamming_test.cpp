@@ -68,7 +68,8 @@ TEST(EccGen3Test, MakeEcc512CountsBytesInBigEndianWords) {
 // The word-parallel pass against a plain count per byte and bit, at the block lengths in use and
 // at lengths that take the byte loop.
 TEST(HammingSumTest, EqualsAPlainCount) {
-    for (size_t n : {size_t(3), size_t(64), size_t(100), size_t(256), size_t(512), size_t(2048)}) {
+    for (size_t n : {size_t(3), size_t(64), size_t(100), size_t(256), size_t(512), size_t(528),
+                     size_t(2048), size_t(2112)}) {
         const Bytes d = coderef::Random(n, static_cast<uint32_t>(n));
         uint8_t cols = 0;
         uint32_t odd = 0;
@@ -100,6 +101,28 @@ TEST(HammingSumTest, WordSwappedSumsCountByteJAtAddressJXor3) {
         EXPECT_EQ(a.lineOdd, b.lineOdd) << n;
         EXPECT_EQ(a.total, b.total) << n;
     }
+}
+
+// The 14-bit fragment code: the XOR over the 1 bits of (byte index << 4) | c(bit).
+TEST(FragmentCodeTest, IsTheXorOfTheContributionsOfTheOneBits) {
+    static const uint8_t c[8] = {0xD, 0x7, 0xC, 0xA, 0x6, 0x9, 0x5, 0x3};
+    auto plain = [](const Bytes& d) {
+        uint32_t e = 0;
+        for (size_t i = 0; i < d.size(); ++i)
+            for (unsigned k = 0; k < 8; ++k)
+                if ((d[i] >> k) & 1u) e ^= static_cast<uint32_t>(i << 4) | c[k];
+        return e;
+    };
+    for (size_t n : {size_t(16), size_t(520), size_t(528)}) {
+        for (uint32_t seed : {1u, 2u}) {
+            const Bytes d = coderef::Random(n, seed);
+            EXPECT_EQ(mphalnand_ECCCalculate(d.data(), n), plain(d)) << n;
+        }
+    }
+    // Single bits: the last byte's bit 7, the first byte's bit 0.
+    EXPECT_EQ(mphalnand_ECCCalculate(With(528, 0, {{527, 0x80}}).data(), 528), (527u << 4) | 0x3u);
+    EXPECT_EQ(mphalnand_ECCCalculate(With(528, 0, {{0, 0x01}}).data(), 528), 0xDu);
+    EXPECT_EQ(mphalnand_ECCCalculate(Bytes(528, 0xFF).data(), 528), plain(Bytes(528, 0xFF)));
 }
 
 // A single flipped bit changes exactly one bit of every parity pair, and the changed odd bits
