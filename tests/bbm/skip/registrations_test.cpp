@@ -112,6 +112,8 @@ const Registration kRegistrations[] = {
     {305, "Skip BBT With 7ByteECC", "..\\BBMgr_Skip_BBT_with_7ByteECC",
      {"BBMgr_SkipWithBBT7ByteECC: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
      kLargePage},
+    {152, "BBM ICERA", "..\\BBMgr_ICERA", OwnDtors("BBMgr_ICERA")},
+    {240, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", OwnDtors("BBMgr_ICERA_4bitECC")},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
