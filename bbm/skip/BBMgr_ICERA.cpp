@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/codes/Hamming.h"
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Phapi.h"
 #include "platform/ose/ose.h"
 
@@ -59,10 +60,7 @@ IceraHeaders::~IceraHeaders() {
     FreeHostBuffer(m_BadBlockInfo_p);
 }
 
-std::uint32_t IceraHeaders::NumBlocksProgGet() {
-    const std::uint32_t usable = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0u;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+std::uint32_t IceraHeaders::NumBlocksProgGet() { return SkipBlockCount(*this); }
 
 std::uint32_t IceraHeaders::NumBlocksReadGet() { return NumBlocksProgGet(); }
 

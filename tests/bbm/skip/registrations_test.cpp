@@ -114,6 +114,8 @@ const Registration kRegistrations[] = {
      kLargePage},
     {152, "BBM ICERA", "..\\BBMgr_ICERA", OwnDtors("BBMgr_ICERA")},
     {240, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", OwnDtors("BBMgr_ICERA_4bitECC")},
+    {183, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table",
+     OwnDtors("BBMgr_Skip_Partition_Table"), {4096, 64, 4096, 128, 24, 80, 8}},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
