@@ -116,6 +116,9 @@ const Registration kRegistrations[] = {
     {240, "BBM ICERA 4bit ECC", "..\\BBMgr_ICERA_4bitECC", OwnDtors("BBMgr_ICERA_4bitECC")},
     {183, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table",
      OwnDtors("BBMgr_Skip_Partition_Table"), {4096, 64, 4096, 128, 24, 80, 8}},
+    // The scheme's own destructor writes its base's line before the base writes it again.
+    {267, "Skip Avaya", "..\\BBMgr_Skip_Avaya",
+     {"BBMgr_Skip: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
