@@ -171,6 +171,21 @@ TEST(PairTable, OverflowingPartitionIsReportedWithItsIndexAndDut) {
     EXPECT_EQ(u.failReports().back().op, AlgorithmTypes::READ);
 }
 
+// Table pages come from the host's window like any image page: one outside it is refused.
+TEST(PairTable, TablePageOutsideTheWindowThrows40) {
+    SchemeUnit u(kId, Pairs());
+    ASSERT_FALSE(u.powerUp({}));
+    std::vector<std::uint8_t> buf;
+    ImagePageInfo ipi = u.harness().window(72, 4, buf);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_COMMON;
+    std::uint8_t* data[4] = {};
+    const host::HostThrow t = Caught([&] { u->PageDataGet(64, 0, mode, data, ipi); });
+    EXPECT_EQ(t.code, 40u);
+    ImagePageInfo inside = u.harness().window(64, 8, buf);
+    u->PageDataGet(64, 0, mode, data, inside);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_PER_DUT);
+}
+
 struct Refusal {
     const char* what;
     Geometry g;
