@@ -36,6 +36,11 @@ struct BchLayout {
     bool swapOutputPairs = false;  // output byte 2i and 2i+1 exchanged after packing
 };
 
+// Message and parity taken as little-endian 16-bit words, each most significant bit first, both
+// inverted, padding ones: erased data (all 0xFF) gives an all-0xFF code.
+constexpr BchLayout kInvertedLe16Words{BitOrder::MsbFirst, true, true, true,
+                                       BitOrder::MsbFirst, true, 1, true};
+
 class BchEncoder {
 public:
     static constexpr unsigned kMaxWords = 10;

@@ -122,15 +122,6 @@ Bytes Counting1033() {
     for (size_t i = 0; i < 1024; ++i) d[i] = static_cast<uint8_t>(i);
     return d;
 }
-BchLayout ErasedMx51() {
-    BchLayout l;
-    l.swapInputPairs = true;
-    l.invertInput = true;
-    l.invertParity = true;
-    l.padBit = 1;
-    l.swapOutputPairs = true;
-    return l;
-}
 
 class BchKnownAnswerTest : public ::testing::TestWithParam<KnownAnswer> {};
 
@@ -166,7 +157,7 @@ const KnownAnswer kKnownAnswers[] = {
      "09db07894a628d3447f6c24dca7bc33dedc016f73046fc314f677f02419b"},
     {"T4Gf16384BlankSector", 14, 0x5803, 4, Layout(kMsb, true, kMsb),
      Concat(Fill(512, 0x00), Fill(9, 0xFF)), "EE 94 23 4B A3 78 19"},
-    {"InvertedPairsErased", 13, 0x201B, 8, ErasedMx51(), Fill(524, 0xFF),
+    {"InvertedPairsErased", 13, 0x201B, 8, kInvertedLe16Words, Fill(524, 0xFF),
      "FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
     {"T12SectorCounting", 14, 0x4443, 12, Layout(kLsb, true, kLsb), Counting1033(),
      "F4 05 AC 95 6D 59 43 03 B2 BC 99 49 80 19 54 3F 17 9E 6F D1 FD"},
@@ -174,6 +165,52 @@ const KnownAnswer kKnownAnswers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Targets, BchKnownAnswerTest, ::testing::ValuesIn(kKnownAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The inverted 16-bit-word form, bit by bit from its description: the message as little-endian
+// words, each most significant bit first, every bit inverted; the parity bits from x^(r-1) down,
+// inverted, then ones, packed most significant bit first into 16-bit words stored little-endian.
+Bytes InvertedWordsReference(const Bytes& data, const std::vector<uint8_t>& g, size_t outBytes) {
+    std::vector<uint8_t> bits;
+    for (size_t w = 0; w + 1 < data.size(); w += 2) {
+        const unsigned word = data[w] | (data[w + 1] << 8);
+        for (int i = 15; i >= 0; --i) bits.push_back(((word >> i) & 1u) ^ 1u);
+    }
+    const auto rem = coderef::Remainder(bits, g);
+    std::vector<uint8_t> out;
+    for (size_t j = rem.size(); j-- > 0;) out.push_back(rem[j] ^ 1u);
+    while (out.size() < outBytes * 8) out.push_back(1);
+    Bytes bytes(outBytes, 0);
+    for (size_t w = 0; w < outBytes / 2; ++w) {
+        unsigned word = 0;
+        for (unsigned i = 0; i < 16; ++i) word = (word << 1) | out[16 * w + i];
+        bytes[2 * w] = static_cast<uint8_t>(word);
+        bytes[2 * w + 1] = static_cast<uint8_t>(word >> 8);
+    }
+    return bytes;
+}
+
+TEST(BchInvertedWords, MatchesTheBitSerialFormOnTheTargetsLengths) {
+    struct Case {
+        unsigned t;
+        const char* generatorHex;
+        size_t bytes, outBytes;
+    };
+    const Case cases[] = {{8, "115F914E07B0C138741C5C4FB23", 524, 14},
+                          {4, "14523043AB86AB", 520, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        const auto g = GenFromHex(c.generatorHex);
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            Bytes data = coderef::Random(c.bytes, seed);
+            if (seed == 3) data.assign(c.bytes, 0x00);
+            Bytes got(c.outBytes, 0xA5);
+            BchEncoder::NarrowSense(13, 0x201B, c.t)
+                .Encode(data.data(), data.size(), kInvertedLe16Words, got.data(), got.size());
+            EXPECT_EQ(coderef::ToHex(got), coderef::ToHex(InvertedWordsReference(data, g, c.outBytes)))
+                << "seed " << seed;
+        }
+    }
+}
 
 // The fast engine against the bit-serial division on random data of the lengths the targets use.
 struct EngineCase {
