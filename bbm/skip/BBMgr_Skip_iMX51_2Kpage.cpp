@@ -172,8 +172,12 @@ void BBMgr_Skip_iMX51_2Kpage::BuildTables(std::uint32_t s) {
 bool BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        codes::dps::BuildMap(m_maps[s], m_dev_blocks, m_dev_blocks - m_blk_bad_max, 0,
-                             m_bad_blk_list[s], m_bad_blk_listed[s]);
+        std::uint32_t* map = m_maps[s];
+        codes::dps::BuildMap(map, m_dev_blocks, m_dev_blocks - m_blk_bad_max, 0, m_bad_blk_list[s],
+                             m_bad_blk_listed[s]);
+        // The tables go to the last two blocks whatever their state; named here rather than
+        // left to the algorithm's fallback for an unmapped block, which needs a die table.
+        for (std::uint32_t b = m_dev_blocks - kTableBlocks; b < m_dev_blocks; ++b) map[b] = b;
         BuildTables(s);
     }
     return false;

@@ -91,6 +91,8 @@ TEST_P(DpsHeaderJob, EachSocketsTopFourGoodBlocksCarryItsOwnRewrittenCopy) {
     job.image = host::Image::fromBytes(img);
     bench::SchemeBench b(job);
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
+    EXPECT_EQ(b.scheme()->NumBlocksProgGet(), kD);
+    EXPECT_EQ(b.scheme()->NumBlocksReadGet(), kD);
 
     const std::uint32_t pages = g.pagesPerBlock;
     const std::size_t pageBytes = g.pageBytes();

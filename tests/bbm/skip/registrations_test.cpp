@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bbm/skip/BBMgr_Skip_With_ReedSolomonECC.h"
 #include "platform/ose/ose_sim.h"
+#include "tests/bbm/skip/dps_support.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -23,6 +25,7 @@ struct Registration {
     std::vector<std::string> dtors;  // destructor debug lines, in order
     Geometry geometry = {};          // a device the scheme accepts
     std::map<std::string, std::uint32_t> settings = {};
+    std::function<void(host::HarnessConfig&)> tweak = {};  // e.g. an image the scheme needs
 };
 
 const std::vector<std::string> kSkipDtors = {"BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"};
@@ -45,6 +48,14 @@ std::map<std::string, std::uint32_t> SnsRegions() {
         s["SNS Partition " + std::to_string(n) + " Size"] = 0;
     }
     return s;
+}
+
+// An image with a DPS header in block D - 4 (IDs 134 and 177 read it at Initialize).
+std::function<void(host::HarnessConfig&)> DpsImage(const Geometry& g, std::uint32_t shift) {
+    return [g, shift](host::HarnessConfig& cfg) {
+        cfg.image = host::Image::fromBytes(
+            dpstest::HeaderImage(g, g.blocks - 4, shift, dpstest::StandardRecords()));
+    };
 }
 
 const Registration kRegistrations[] = {
@@ -119,6 +130,16 @@ const Registration kRegistrations[] = {
     // The scheme's own destructor writes its base's line before the base writes it again.
     {267, "Skip Avaya", "..\\BBMgr_Skip_Avaya",
      {"BBMgr_Skip: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage},
+    {84, "Skip with DPS", "..\\BBMgr_Skip_DPS", OwnDtors("BBMgr_Skip_DPS"), kLargePage},
+    {134, "Skip_MX31", "..\\BBMgr_Skip_MX31",
+     {"BBMgr_Skip_MX31: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
+     dpstest::Geometry2112(), {}, DpsImage(dpstest::Geometry2112(), 16)},
+    {177, "Skip_MX51", "..\\BBMgr_Skip_MX51",
+     {"BBMgr_Skip_MX51: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
+     dpstest::Geometry4320(), {}, DpsImage(dpstest::Geometry4320(), 26)},
+    {197, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage",
+     {"BBMgr_Skip_iMX51_2Kpage: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
+     kLargePage, {{"SMP Partition Number", 0}}},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
@@ -130,7 +151,7 @@ TEST_P(RegistrationTest, AnswersItsNameAndFileAndDestroysThroughItsOwnChain) {
     ASSERT_TRUE(bench::Registered(r.id, r.name, r.file));
 
     {
-        SchemeUnit u(r.id, r.geometry, r.settings);
+        SchemeUnit u(r.id, r.geometry, r.settings, 0x0F, {}, r.tweak);
         ASSERT_NE(u.get(), nullptr);
         std::vector<std::string> names;
         for (const std::string& l : u.eventLog())
