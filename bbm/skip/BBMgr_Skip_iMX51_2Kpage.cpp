@@ -73,12 +73,6 @@ public:
                      std::uint8_t* data[4], ImagePageInfo& ipi) override;
     bool BadBlocksReadNotify() override;
 
-    // Byte index and AND mask of a block's entry in the map.
-    static void ParseBlockNum(std::uint32_t block, std::uint32_t& byte, std::uint8_t& mask) {
-        byte = block / 4;
-        mask = mtd::BadMask(block);
-    }
-
     std::uint32_t m_part_count = 0;
     std::uint32_t m_part_first[kMaxPartitions] = {};
     std::uint32_t m_part_last[kMaxPartitions] = {};

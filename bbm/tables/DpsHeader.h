@@ -89,7 +89,7 @@ std::uint32_t TopWalk(std::uint32_t candidate, const BAD_BLK_ENTRY* list, std::u
 // One socket's map of devBlocks entries: kNoBlock everywhere, logical 0 .. skipBlocks - 1 on the
 // n-th good block from block 0, and each of the last `topBlocks` blocks, from the top down, on
 // the downward walk started at its own number. A block the skip would put at or past the device
-// keeps kNoBlock.
+// keeps kNoBlock. (Also the skip map of schemes without header blocks, with topBlocks 0.)
 void BuildMap(std::uint32_t* map, std::uint32_t devBlocks, std::uint32_t skipBlocks,
               std::uint32_t topBlocks, const BAD_BLK_ENTRY* list, std::uint32_t listed);
 

@@ -153,6 +153,37 @@ INSTANTIATE_TEST_SUITE_P(Ids, DpsHeaderJob,
                          [](const auto& i) { return "Id" + std::to_string(i.param.id); });
 
 
+// ---- program list ---------------------------------------------------------------------------
+
+// 134 programs below D - B - 4 and the header blocks only; 177 disables only the blocks strictly
+// between D - B - 4 and D - 4 and leaves those two as the host has them.
+TEST(DpsProgramList, TheReserveIsLeftOutAndTheEdgesFollowEachScheme) {
+    struct Case {
+        std::uint32_t id;
+        std::vector<std::uint32_t> disabled;  // after Initialize, the host's list all enabled
+        std::vector<std::uint32_t> disabledAfterHostOff;  // host cleared 52 and 60, Initialize again
+    };
+    const Case cases[] = {{134, {52, 53, 54, 55, 56, 57, 58, 59}, {52, 53, 54, 55, 56, 57, 58, 59}},
+                          {177, {53, 54, 55, 56, 57, 58, 59}, {52, 53, 54, 55, 56, 57, 58, 59, 60}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const bench::Geometry g = c.id == 177 ? Geometry4320() : Geometry2112();
+        SchemeUnit u(c.id, g, {}, 0x0F, {},
+                     WithImage(HeaderImage(g, kHeaderBlock, c.id == 177 ? 26 : 16, StandardRecords())));
+        auto disabled = [&] {
+            std::vector<std::uint32_t> off;
+            for (std::uint32_t blk = 0; blk < kD; ++blk)
+                if (!u.host().BlockEnableGet(BLOCK_LIST_PROGRAM, blk)) off.push_back(blk);
+            return off;
+        };
+        EXPECT_EQ(disabled(), c.disabled);
+        u.host().BlockEnableSet(BLOCK_LIST_PROGRAM, kD - kB - 4, false);
+        u.host().BlockEnableSet(BLOCK_LIST_PROGRAM, kD - 4, false);
+        u->Initialize();
+        EXPECT_EQ(disabled(), c.disabledAfterHostOff);
+    }
+}
+
 // ---- refusals ------------------------------------------------------------------------------------
 
 struct RefusalCase {
