@@ -264,6 +264,16 @@ const RefusalCase kRefusals[] = {
          j.geometry.mainBytes = 2048;
          j.settings["Bad Block Marker Offset"] = 2;
      }},
+    // Records and codes would run past a copy of eight small pages.
+    {"Mx31SmallPage", 134, 553, "does not fit the page layout", nullptr,
+     [](bench::SchemeJob& j) {
+         j.geometry.mainBytes = 512;
+         j.geometry.spareBytes = 16;
+         j.image = host::Image::fromBytes(HeaderImage(j.geometry, kHeaderBlock, 16, StandardRecords()));
+     }},
+    // No room below the reserve for the header blocks and their walk.
+    {"Mx31ReserveFillsTheDevice", 134, 553, "Device too small", nullptr,
+     [](bench::SchemeJob& j) { j.geometry.maxBad = kD - 7; }},
     {"Mx51OtherPageLayout", 177, 40, "", nullptr,
      [](bench::SchemeJob& j) { j.geometry.spareBytes = 128; }},
     {"Mx51MarkAtTheEndCode", 177, 553, "Invalid setting for \"BB Marker Offset\"", nullptr,
