@@ -9,8 +9,7 @@ namespace dps = codes::dps;
 
 namespace {
 
-// Blocks the frame needs beyond the bad-block reserve: the four header blocks and room for
-// their walk.
+// The header blocks at the device's top.
 constexpr std::uint32_t kTopBlocks = 4;
 
 }  // namespace
@@ -42,7 +41,8 @@ void DpsSkip::TakeMaps() {
 }
 
 void DpsSkip::ReadHeaderArea() {
-    if (m_dev_blocks < m_blk_bad_max + 2u * kTopBlocks)
+    // The block field reads the map at D - B - 4, and the walk from D - 4 may pass B blocks.
+    if (m_dev_blocks < m_blk_bad_max + kTopBlocks)
         Fail(EXC_GENERAL, __LINE__, "Device too small for the DPS header blocks.");
     const std::uint32_t area = AreaBytes();
     if (area < dps::SpanBytes(m_variant.format))

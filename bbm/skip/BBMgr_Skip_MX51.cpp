@@ -41,10 +41,15 @@ public:
                   static_cast<int>(m_spare_bytes));
         unsigned long value = 0;
         if (!m_prog_api_p->SFValueGet(kMarkSetting, &value)) return;
-        static const std::uint32_t kOffsets[] = {0, 0, 96, 183};  // by setting 0, -, 2, 3
-        if (value != 0 && value != 2 && value != 3) return;
+        std::uint32_t offset = 0;
+        switch (value) {
+            case 0: offset = 0; break;
+            case 2: offset = 96; break;
+            case 3: offset = 183; break;
+            default: return;  // other values change nothing
+        }
         if (m_page_size != 4096) BB_THROW(EXC_GENERAL, kBadMarkOffset);
-        m_bb_mark_offset = kOffsets[value];
+        m_bb_mark_offset = offset;
     }
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Skip_MX51>(p); }
     ~BBMgr_Skip_MX51() override {

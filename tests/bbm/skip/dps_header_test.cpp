@@ -273,7 +273,7 @@ const RefusalCase kRefusals[] = {
      }},
     // No room below the reserve for the header blocks and their walk.
     {"Mx31ReserveFillsTheDevice", 134, 553, "Device too small", nullptr,
-     [](bench::SchemeJob& j) { j.geometry.maxBad = kD - 7; }},
+     [](bench::SchemeJob& j) { j.geometry.maxBad = kD - 3; }},
     {"Mx51OtherPageLayout", 177, 40, "", nullptr,
      [](bench::SchemeJob& j) { j.geometry.spareBytes = 128; }},
     {"Mx51MarkAtTheEndCode", 177, 553, "Invalid setting for \"BB Marker Offset\"", nullptr,
@@ -285,6 +285,21 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DpsRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST(DpsMarkOffset, TheSettingPicksTheSchemesMarkOffset) {
+    struct Case {
+        std::uint32_t id, setting, offset;
+    };
+    const Case cases[] = {{134, 1, 48}, {134, 2, 0}, {177, 0, 0},
+                          {177, 2, 96}, {177, 3, 183}, {177, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.setting));
+        const bench::Geometry g = c.id == 177 ? Geometry4320() : Geometry2112();
+        SchemeUnit u(c.id, g, {{"Bad Block Marker Offset", c.setting}}, 0x0F, {},
+                     WithImage(HeaderImage(g, kHeaderBlock, c.id == 177 ? 26 : 16, StandardRecords())));
+        EXPECT_EQ(u->GetBadBlockMarkOffset(), c.offset);
+    }
+}
 
 // A descriptor or page buffer the host cannot give ends Initialize with the scheme's own error;
 // a block map refused ends it with 545.
