@@ -45,11 +45,11 @@ TEST_F(NandprogDps, SchemesListsTheFourRegistrations) {
                                    {"177", "Skip_MX51", "..\\BBMgr_Skip_MX51"},
                                    {"197", "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage"}};
     for (const auto& row : rows) {
-        const std::size_t at = r.out.find("\n" + std::string(row[0]) + " ");
-        ASSERT_NE(at, std::string::npos) << row[0] << " not listed:\n" << r.out;
-        const std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
-        EXPECT_NE(line.find(row[1]), std::string::npos) << line;
-        EXPECT_NE(line.find(row[2]), std::string::npos) << line;
+        const std::string line = SchemeLine(r.out, row[0]);
+        ASSERT_FALSE(line.empty()) << row[0] << " not listed:\n" << r.out;
+        const std::size_t name = line.find(row[1]);
+        EXPECT_NE(name, std::string::npos) << line;
+        EXPECT_NE(line.find(row[2], name), std::string::npos) << line;
     }
 }
 
