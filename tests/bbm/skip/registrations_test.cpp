@@ -140,6 +140,17 @@ const Registration kRegistrations[] = {
     {197, "Skip_iMX51_2Kpage", "..\\BBMgr_Skip_iMX51_2Kpage",
      {"BBMgr_Skip_iMX51_2Kpage: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
      kLargePage, {{"SMP Partition Number", 0}}},
+    {39, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne", OwnDtors("BBMgr_Skip_PalmOne"),
+     {1024, 16, 2048, 64, 20, 1024, 8}},
+    {166, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS",
+     {"BBMgr_Skip_HCC_EFFS: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"}, kLargePage},
+    // One display name for two layouts; the registry tells them apart by ID.
+    {51, "Voicemate2", "..\\BBMgr_Voicemate2",
+     {"BBMgr_Voicemate2: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
+     {2048, 2, 512, 16, 24, 2048, 8}},
+    {65, "Voicemate2", "..\\BBMgr_Voicemate2_1_27",
+     {"BBMgr_Voicemate2_1: dtor\n", "BBMgr_Skip: dtor\n", "BadBlockMgr: dtor\n"},
+     {2048, 2, 512, 16, 24, 2048, 8}, {{"Voicemate2 - language cnt", 4}}},
 };
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
