@@ -25,17 +25,9 @@ class NandprogBlock0Bbt : public Nandprog {};
 TEST_F(NandprogBlock0Bbt, SchemesListsTheThreeRegistrations) {
     const Outcome r = run("schemes");
     ASSERT_EQ(r.exit, 0) << r.err;
-    const char* const rows[][3] = {
-        {"269", "Skip SNS", "..\\BBMgr_Skip_SNS"},
-        {"310", "Skip with Segger StorageLayer", "..\\BBMgr_Segger_StorageLayer"},
-        {"307", "Skip With Block0 BBT", "..\\BBMgr_Skip_With_Block0_BBT"}};
-    for (const auto& row : rows) {
-        const std::string line = SchemeLine(r.out, row[0]);
-        ASSERT_FALSE(line.empty()) << row[0] << " not listed:\n" << r.out;
-        const std::size_t name = line.find(row[1]);
-        EXPECT_NE(name, std::string::npos) << line;
-        EXPECT_NE(line.find(row[2], name), std::string::npos) << line;
-    }
+    ExpectListed(r.out, {{"269", "Skip SNS", "..\\BBMgr_Skip_SNS"},
+                         {"310", "Skip with Segger StorageLayer", "..\\BBMgr_Segger_StorageLayer"},
+                         {"307", "Skip With Block0 BBT", "..\\BBMgr_Skip_With_Block0_BBT"}});
 }
 
 // Logical byte 512 i + j of a page is page byte 12 + 525 i + j (four sectors of 2048 bytes).

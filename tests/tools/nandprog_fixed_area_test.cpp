@@ -29,23 +29,14 @@ class NandprogFixedArea : public Nandprog {};
 TEST_F(NandprogFixedArea, SchemesListsTheEightRegistrations) {
     const Outcome r = run("schemes");
     ASSERT_EQ(r.exit, 0) << r.err;
-    const std::string& text = r.out;
-    const char* const rows[][3] = {
-        {"254", "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC"},
-        {"228", "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500"},
-        {"107", "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea"},
-        {"203", "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType"},
-        {"273", "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB"},
-        {"140", "BBM_ReadBack", "..\\BBMgr_ReadBack"},
-        {"247", "Skip BBT", "..\\BBMgr_Skip_BBT"},
-        {"209", "Block 0 Only", "..\\BBMgr_Block0Only"}};
-    for (const auto& row : rows) {
-        const std::size_t at = text.find("\n" + std::string(row[0]) + " ");
-        ASSERT_NE(at, std::string::npos) << row[0] << " not listed:\n" << text;
-        const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
-        EXPECT_NE(line.find(row[1]), std::string::npos) << line;
-        EXPECT_NE(line.find(row[2]), std::string::npos) << line;
-    }
+    ExpectListed(r.out, {{"254", "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC"},
+                         {"228", "SKIP OMAP4FX7500", "..\\BBMgr_SKIP_OMAP4FX7500"},
+                         {"107", "Skip Bad Blocks within PrivateArea", "..\\BBMgr_Skip_PrivateArea"},
+                         {"203", "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType"},
+                         {"273", "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB"},
+                         {"140", "BBM_ReadBack", "..\\BBMgr_ReadBack"},
+                         {"247", "Skip BBT", "..\\BBMgr_Skip_BBT"},
+                         {"209", "Block 0 Only", "..\\BBMgr_Block0Only"}});
 }
 
 TEST_F(NandprogFixedArea, SkipBbtDumpHoldsEachSocketsOwnMapInItsFirstGoodBlock) {

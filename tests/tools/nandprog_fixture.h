@@ -159,6 +159,26 @@ inline std::string SchemeLine(const std::string& text, const std::string& id) {
     return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// Each row (ID, display name, file name) stands on one line of `nandprog schemes`: the ID first,
+// then the name, then the file.
+struct SchemeRow {
+    const char* id;
+    const char* name;
+    const char* file;
+};
+inline void ExpectListed(const std::string& text, const std::vector<SchemeRow>& rows) {
+    for (const SchemeRow& row : rows) {
+        const std::string line = SchemeLine(text, row.id);
+        if (line.empty()) {
+            ADD_FAILURE() << row.id << " not listed:\n" << text;
+            continue;
+        }
+        const std::size_t name = line.find(row.name);
+        EXPECT_NE(name, std::string::npos) << line;
+        EXPECT_NE(line.find(row.file, name), std::string::npos) << line;
+    }
+}
+
 inline bool PageEquals(const std::vector<std::uint8_t>& dump, std::uint32_t physBlock,
                 const std::vector<std::uint8_t>& image, std::uint32_t logBlock,
                 std::uint32_t page) {

@@ -9,6 +9,7 @@
 #include "bbm/codes/Bch8Lib.h"
 #include "bbm/codes/BchEcc1k.h"
 #include "bbm/codes/BootRomBch.h"
+#include "bbm/codes/Crc.h"
 #include "bbm/codes/Hamming.h"
 #include "bbm/codes/MtkV310Bch.h"
 #include "bbm/tables/MtdBbt.h"
@@ -160,6 +161,20 @@ void BM_FragmentCode_528(benchmark::State& s) {
     benchmark::DoNotOptimize(sink);
 }
 
+// The table-driven CRC over a 2048-byte main area, in both bit orders.
+void BM_Crc32Bzip2_2048(benchmark::State& s) {
+    static constexpr codes::Crc crc(codes::kCrc32Bzip2);
+    uint32_t sink = 0;
+    Run(s, 2048, [&](const uint8_t* d) { sink ^= crc(d, 2048); });
+    benchmark::DoNotOptimize(sink);
+}
+void BM_Crc32Reflected_2048(benchmark::State& s) {
+    static constexpr codes::Crc crc(codes::kCrc32Lsb84088000Init1);
+    uint32_t sink = 0;
+    Run(s, 2048, [&](const uint8_t* d) { sink ^= crc(d, 2048); });
+    benchmark::DoNotOptimize(sink);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Bch13t8_512);
@@ -184,5 +199,7 @@ BENCHMARK(BM_MakeEcc8Ecc2_8);
 BENCHMARK(BM_BootRomBch_2080);
 BENCHMARK(BM_V310Bch_520);
 BENCHMARK(BM_FragmentCode_528);
+BENCHMARK(BM_Crc32Bzip2_2048);
+BENCHMARK(BM_Crc32Reflected_2048);
 
 BENCHMARK_MAIN();
