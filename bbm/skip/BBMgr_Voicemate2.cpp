@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "bbm/codes/ParityCodes.h"
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -114,14 +115,20 @@ void BBMgr_Voicemate2::LoadTableBlocks() {
                   "Image does not hold the Voicemate2 table blocks");
         if (got != dst) std::memmove(dst, got, m_block_bytes);
     };
-    for (const StagedPair& pair : PairsOf(Later())) {
-        load(pair.master, pair.block);
-        load(pair.master + 1u, pair.block + 1u);
-    }
+    // The host sees the order of the target's own loader: the later layout's pairs before the
+    // groups, the first layout's after them.
+    auto pairs = [&] {
+        for (const StagedPair& pair : PairsOf(Later())) {
+            load(pair.master, pair.block);
+            load(pair.master + 1u, pair.block + 1u);
+        }
+    };
+    if (Later()) pairs();
     const std::uint32_t g0 = FirstGroupBlock();
     for (std::uint32_t g = 0; g < Groups(); ++g)
         for (std::uint32_t j = 0; j < 6; ++j)
             load(GroupSlot(g, j), g0 + kGroupBlocks * g + GroupOffset(j));
+    if (!Later()) pairs();
 }
 
 // ---- searches -----------------------------------------------------------------------------
@@ -324,6 +331,9 @@ void BBMgr_Voicemate2::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4
     if (blk >= m_dev_blocks)
         Throw(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), m_file, nullptr);
     Translate(blk, phys);
+    // A region or table pair found past the device's end (runs of bad blocks at its top).
+    if (AnyPastDevice(*this, phys))
+        Throw(EXC_ADDR_RANGE, static_cast<std::uint16_t>(__LINE__), m_file, nullptr);
 }
 
 // ---- page data ----------------------------------------------------------------------------

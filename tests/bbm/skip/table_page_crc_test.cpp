@@ -234,6 +234,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Hcc1020Bad", 166, Hcc(2048, 64, 1020), true}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// A refused table-page buffer ends Initialize with 545 instead of a page built in no memory.
+TEST(TablePageBuffers, ARefusedBufferEndsInitialize) {
+    for (const auto& [id, g] : {std::pair<std::uint32_t, Geometry>{39, PalmOneGeometry(2048, 64)},
+                                {166, Hcc(2048, 64, 20)}}) {
+        SCOPED_TRACE(id);
+        const host::HostThrow t = bench::Caught([&, g = g, id = id] {
+            SchemeUnit u(id, g, {}, 0x0F, {},
+                         [](host::HarnessConfig& cfg) { cfg.host.mallocFailCalls = {3}; });
+        });
+        EXPECT_EQ(t.code, 545u) << t.msg;
+    }
+}
+
 // ---- HCC EFFS ---------------------------------------------------------------------------------
 
 // Bit by bit: least significant bit first, register 1, 0x84088000, no final XOR.
