@@ -84,12 +84,25 @@ TEST_P(PalmOneJobTest, Page15OfEachFirstGoodBlockHoldsThatSocketsTable) {
     bench::SchemeJob job;
     job.schemeId = 39;
     job.geometry = PalmOneGeometry(c.mainBytes, c.spareBytes);
-    job.bad = {{7, 300}, {}, {0, 5}, {1, 2}};
-    job.failRules = {host::FailRule::keepSockets(AlgorithmTypes::READ)};  // DUT 2's block 0
+    // DUTs 2 and 3 are reported at power-up (all four, or three, of blocks 0-3 bad) and kept in
+    // the job, so that their devices show where their tables went.
+    job.bad = {{7, 300}, {}, {0, 1, 2, 3}, {1, 2, 3}};
+    job.failRules = {host::FailRule::keepSockets(AlgorithmTypes::READ)};
     bench::SchemeBench b(job);
     const host::OpResult r = b.run();
     ASSERT_FALSE(r.threw) << r;
     ASSERT_EQ(r.rc, 0u) << r;
+    EXPECT_EQ(Count(b.eventLog(), "Too many early bad blocks on Skt2"), 2);
+    EXPECT_EQ(Count(b.eventLog(), "Too many early bad blocks on Skt3"), 1);
+    EXPECT_EQ(Count(b.eventLog(), "Block 0 is bad on Skt2"), 1);
+    std::vector<int> reportsPerDut(4, 0);
+    for (const host::FailReport& f : b.failReports()) {
+        EXPECT_EQ(f.op, AlgorithmTypes::READ);
+        for (unsigned dut = 0; dut < 4; ++dut)
+            if (f.mask == (1u << dut)) ++reportsPerDut[dut];
+    }
+    EXPECT_EQ(reportsPerDut, (std::vector<int>{0, 0, 3, 1}));
+    EXPECT_EQ(b.failReports().size(), 4u);
 
     const Geometry& g = job.geometry;
     for (unsigned dut = 0; dut < 4; ++dut) {
