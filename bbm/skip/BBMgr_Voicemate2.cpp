@@ -115,8 +115,8 @@ void BBMgr_Voicemate2::LoadTableBlocks() {
                   "Image does not hold the Voicemate2 table blocks");
         if (got != dst) std::memmove(dst, got, m_block_bytes);
     };
-    // The host sees the order of the target's own loader: the later layout's pairs before the
-    // groups, the first layout's after them.
+    // A fixed reading order: the later layout's pairs before the groups, the first layout's
+    // after them.
     auto pairs = [&] {
         for (const StagedPair& pair : PairsOf(Later())) {
             load(pair.master, pair.block);
