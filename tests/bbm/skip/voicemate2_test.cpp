@@ -23,14 +23,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kAu = 2 * 512;  // main bytes of a block: the target's block address unit
 
+// The bench's default pages (2 x (512 + 16) bytes), the image over the whole device.
 Geometry Device(std::uint32_t blocks) {
     Geometry g;
     g.blocks = blocks;
     g.imageBlocks = blocks;
-    g.pagesPerBlock = 2;
-    g.mainBytes = 512;
-    g.spareBytes = 16;
-    g.maxBad = 24;
     return g;
 }
 
@@ -162,6 +159,18 @@ TEST(Voicemate2Page, FirstLayoutSearchesFollowEachSocketsBadBlocks) {
     const host::HostThrow past = bench::Caught([&] { t.u.translate(4096); });
     EXPECT_EQ(past.code, 40u);
     EXPECT_EQ(past.file, "..\\BBMgr_Voicemate2");
+}
+
+// The last region ends at the device's end: a bad block in it pushes the skip of the last
+// logical block past the device, which the skip translation refuses (it is not put back on
+// the region's last block).
+TEST(Voicemate2Page, ABadBlockInTheTailPushesTheLastBlockPastTheDevice) {
+    Unit t(51, 4096);
+    ASSERT_FALSE(t.u.powerUp({{4000}, {}, {}, {}}));
+    EXPECT_EQ(t.u.translate(4094), (std::array<std::uint32_t, 4>{4095, 4094, 4094, 4094}));
+    const host::HostThrow past = bench::Caught([&] { t.u.translate(4095); });
+    EXPECT_EQ(past.code, 40u);
+    EXPECT_EQ(past.file, "..\\BBMgr_Skip");
 }
 
 TEST(Voicemate2Page, LaterLayoutWithFiveLanguages) {
