@@ -18,7 +18,7 @@
 
 namespace codes {
 
-struct CrcSpec {
+struct CrcParams {
     unsigned width;
     uint32_t poly;
     bool reflected;
@@ -28,27 +28,27 @@ struct CrcSpec {
 
 // The forms the schemes use.
 // CRC-32/BZIP2: normal 0x04C11DB7, init all ones, final complement ("123456789": 0xFC891918).
-constexpr CrcSpec kCrc32Bzip2 = {32, 0x04C11DB7u, false, 0xFFFFFFFFu, 0xFFFFFFFFu};
+constexpr CrcParams kCrc32Bzip2 = {32, 0x04C11DB7u, false, 0xFFFFFFFFu, 0xFFFFFFFFu};
 // CRC-32/MPEG-2: the same without the final complement ("123456789": 0x0376E6E7).
-constexpr CrcSpec kCrc32Mpeg2 = {32, 0x04C11DB7u, false, 0xFFFFFFFFu, 0};
+constexpr CrcParams kCrc32Mpeg2 = {32, 0x04C11DB7u, false, 0xFFFFFFFFu, 0};
 // x^32 + x^16 + x^12 + x^5 + 1 shifted least significant bit first from a register of 1, no
 // final XOR ("123456789": 0x04FC6C0A).
-constexpr CrcSpec kCrc32Lsb84088000Init1 = {32, 0x84088000u, true, 1u, 0};
+constexpr CrcParams kCrc32Lsb84088000Init1 = {32, 0x84088000u, true, 1u, 0};
 
 class Crc {
 public:
-    constexpr explicit Crc(const CrcSpec& spec) : m_spec(spec), m_table() {
+    constexpr explicit Crc(const CrcParams& params) : m_params(params), m_table() {
         // A width outside 8..32 stops a constant-evaluated Crc from compiling.
-        if (spec.width < 8 || spec.width > 32) throw "CRC width must be 8..32";
+        if (params.width < 8 || params.width > 32) throw "CRC width must be 8..32";
         const uint32_t top = 0x80000000u;
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = 0;
-            if (spec.reflected) {
+            if (params.reflected) {
                 r = i;
-                for (int k = 0; k < 8; ++k) r = (r & 1u) ? (r >> 1) ^ spec.poly : r >> 1;
+                for (int k = 0; k < 8; ++k) r = (r & 1u) ? (r >> 1) ^ params.poly : r >> 1;
             } else {
                 // Left-aligned in 32 bits, so that one shift rule serves every width.
-                const uint32_t poly = spec.poly << (32 - spec.width);
+                const uint32_t poly = params.poly << (32 - params.width);
                 r = i << 24;
                 for (int k = 0; k < 8; ++k) r = (r & top) ? (r << 1) ^ poly : r << 1;
             }
@@ -57,26 +57,26 @@ public:
         for (uint32_t i = 0; i < 256; ++i)
             for (int t = 1; t < 4; ++t) {
                 const uint32_t prev = m_table[t - 1][i];
-                m_table[t][i] = spec.reflected ? (prev >> 8) ^ m_table[0][prev & 0xFFu]
+                m_table[t][i] = params.reflected ? (prev >> 8) ^ m_table[0][prev & 0xFFu]
                                                : (prev << 8) ^ m_table[0][prev >> 24];
             }
     }
 
-    const CrcSpec& Spec() const { return m_spec; }
+    const CrcParams& Params() const { return m_params; }
 
     // The CRC of n bytes: Finish(Update(Start(), data, n)).
     uint32_t operator()(const uint8_t* data, size_t n) const {
         return Finish(Update(Start(), data, n));
     }
-    uint32_t Start() const { return m_spec.init & Mask(); }
+    uint32_t Start() const { return m_params.init & Mask(); }
     // Feeds n more bytes into a register (Start() or a previous Update), without the final XOR.
     uint32_t Update(uint32_t reg, const uint8_t* data, size_t n) const;
-    uint32_t Finish(uint32_t reg) const { return (reg ^ m_spec.xorOut) & Mask(); }
+    uint32_t Finish(uint32_t reg) const { return (reg ^ m_params.xorOut) & Mask(); }
 
 private:
-    uint32_t Mask() const { return m_spec.width == 32 ? 0xFFFFFFFFu : (1u << m_spec.width) - 1u; }
+    uint32_t Mask() const { return m_params.width == 32 ? 0xFFFFFFFFu : (1u << m_params.width) - 1u; }
 
-    CrcSpec m_spec;
+    CrcParams m_params;
     uint32_t m_table[4][256];
 };
 

@@ -9,12 +9,12 @@
 #include "codes_ref.h"
 
 using codes::Crc;
-using codes::CrcSpec;
+using codes::CrcParams;
 
 namespace {
 
 // One bit at a time, straight from the definition: no tables, no slicing.
-uint32_t BitSerial(const CrcSpec& c, const uint8_t* p, size_t n) {
+uint32_t BitSerial(const CrcParams& c, const uint8_t* p, size_t n) {
     const uint32_t mask = c.width == 32 ? 0xFFFFFFFFu : (1u << c.width) - 1u;
     const uint32_t top = 1u << (c.width - 1);
     uint32_t r = c.init & mask;
@@ -34,7 +34,7 @@ uint32_t BitSerial(const CrcSpec& c, const uint8_t* p, size_t n) {
 
 struct CheckCase {
     const char* name;
-    CrcSpec spec;
+    CrcParams params;
     const char* text;
     uint32_t want;
 };
@@ -45,10 +45,10 @@ class CrcCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CrcCheckTest, GivesTheKnownValue) {
     const CheckCase& c = GetParam();
-    const Crc crc(c.spec);
+    const Crc crc(c.params);
     const auto* p = reinterpret_cast<const uint8_t*>(c.text);
     EXPECT_EQ(crc(p, std::strlen(c.text)), c.want);
-    EXPECT_EQ(BitSerial(c.spec, p, std::strlen(c.text)), c.want);
+    EXPECT_EQ(BitSerial(c.params, p, std::strlen(c.text)), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(CrcTest, SlicedTablesMatchTheBitSerialRegisterAtEveryLengthAndWidth) {
-    const CrcSpec specs[] = {codes::kCrc32Bzip2,
+    const CrcParams forms[] = {codes::kCrc32Bzip2,
                              codes::kCrc32Lsb84088000Init1,
                              {16, 0x8408u, true, 0xFFFFu, 0},
                              {16, 0x8005u, false, 0x4F4Eu, 0},
@@ -79,7 +79,7 @@ TEST(CrcTest, SlicedTablesMatchTheBitSerialRegisterAtEveryLengthAndWidth) {
                              {8, 0x07u, false, 0, 0x55u},
                              {8, 0x8Cu, true, 0, 0}};
     const coderef::Bytes data = coderef::Random(2051, 77);
-    for (const CrcSpec& s : specs) {
+    for (const CrcParams& s : forms) {
         const Crc crc(s);
         for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(7),
                          size_t(64), size_t(513), size_t(2048), size_t(2051)})
