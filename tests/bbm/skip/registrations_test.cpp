@@ -254,6 +254,7 @@ struct RangeCase {
     const char* file;  // the source file the throw names, as the host shows it
     std::map<std::string, std::uint32_t> settings = {};
     std::uint32_t spareBytes = 16;
+    std::uint32_t pagesPerBlock = 2;
 };
 
 void PrintTo(const RangeCase& c, std::ostream* os) { *os << "Id" << c.id; }
@@ -267,6 +268,7 @@ TEST_P(RangeTest, BlockPastTheDeviceOnAnInactiveSocketThrows40NamingTheScheme) {
     g.imageBlocks = 64;
     g.maxBad = 4;
     g.spareBytes = GetParam().spareBytes;
+    g.pagesPerBlock = GetParam().pagesPerBlock;
     SchemeUnit u(GetParam().id, g, GetParam().settings, 0x07);
     ASSERT_FALSE(u.powerUp({{}, {}, {}, {10, 11, 12, 13}}));
     EXPECT_EQ(u.translate(59)[3], 63u);
@@ -288,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Ids, RangeTest,
                                            RangeCase{254, "..\\BBMgr_Skip_with_Check_image_ECC"},
                                            RangeCase{228, "..\\BBMgr_SKIP_OMAP4FX7500"},
                                            RangeCase{107, "..\\BBMgr_Skip_PrivateArea",
-                                                     {{"Blocks of Private Area", 60}}, 64}),
+                                                     {{"Blocks of Private Area", 60}}, 64},
+                                           RangeCase{39, "..\\BBMgr_Skip_PalmOne", {}, 16, 16}),
                          [](const auto& i) { return "Id" + std::to_string(i.param.id); });
 
 // The start-block form of the two classes that offer it: blocks below the start map to

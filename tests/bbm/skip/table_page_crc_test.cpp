@@ -177,20 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCase{"FourEarly", {0, 1, 2, 3}, 2, 1}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(PalmOneTable, TranslationPastTheDeviceThrows40NamingTheScheme) {
-    Geometry g = PalmOneGeometry(2048, 64);
-    g.blocks = 64;
-    g.imageBlocks = 64;
-    g.maxBad = 4;
-    SchemeUnit u(39, g, {}, 0x07);
-    ASSERT_FALSE(u.powerUp({{}, {}, {}, {10, 11, 12, 13}}));
-    EXPECT_EQ(u.translate(59)[3], 63u);
-    const host::HostThrow t = bench::Caught([&] { u.translate(60); });
-    EXPECT_EQ(t.code, 40u);
-    EXPECT_TRUE(t.msg.empty()) << t.msg;
-    EXPECT_EQ(t.file, "..\\BBMgr_Skip_PalmOne");
-}
-
 // ---- geometry refusals of both schemes ---------------------------------------------------------
 
 struct RefusalCase {
