@@ -14,6 +14,7 @@
 #include "bbm/codes/MtkV310Bch.h"
 #include "bbm/tables/MtdBbt.h"
 #include "bbm/codes/NfcRs9.h"
+#include "bbm/codes/RbaSectorCodes.h"
 #include "bbm/codes/Rs10.h"
 
 namespace {
@@ -160,6 +161,22 @@ void BM_FragmentCode_528(benchmark::State& s) {
     Run(s, 528, [&](const uint8_t* d) { sink ^= codes::mphalnand_ECCCalculate(d, 528); });
     benchmark::DoNotOptimize(sink);
 }
+void BM_RbaBch14_521(benchmark::State& s) {
+    uint8_t ecc[7];
+    Run(s, 521, [&](const uint8_t* d) { codes::RbaBch14Sector(d, d + 512, ecc); });
+}
+void BM_RbaBch13_512(benchmark::State& s) {
+    uint8_t ecc[7];
+    Run(s, 512, [&](const uint8_t* d) { codes::RbaBch13Sector(d, ecc); });
+}
+void BM_RbaRs10_Sector528(benchmark::State& s) {
+    auto sector = Data(528);
+    for (auto _ : s) {
+        codes::RbaRs10Sector(sector.data());
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(int64_t(s.iterations()) * 518);
+}
 
 // The table-driven CRC over a 2048-byte main area, in both bit orders.
 void BM_Crc32Bzip2_2048(benchmark::State& s) {
@@ -201,5 +218,8 @@ BENCHMARK(BM_V310Bch_520);
 BENCHMARK(BM_FragmentCode_528);
 BENCHMARK(BM_Crc32Bzip2_2048);
 BENCHMARK(BM_Crc32Reflected_2048);
+BENCHMARK(BM_RbaBch14_521);
+BENCHMARK(BM_RbaBch13_512);
+BENCHMARK(BM_RbaRs10_Sector528);
 
 BENCHMARK_MAIN();
