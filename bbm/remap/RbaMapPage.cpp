@@ -1,5 +1,6 @@
 #include "bbm/remap/RbaMapPage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -272,6 +273,23 @@ void BBMgr_RbaMapPage::BMPBufferGenerate(std::uint32_t s) {
     }
     SetSpareAreaValues(page);
     info.scratch = nullptr;
+    if (m_scheme.debugListing) {
+        DumpPage("=========== Bad Block Information Page View ===================\n", page,
+                 std::min<std::uint32_t>(160, main));
+        if (layout == Layout::C)
+            DumpPage("=========== Bad Block Information Spare View ===================\n",
+                     page + main, std::min<std::uint32_t>(64, m_spare_sz_bytes));
+    }
+}
+
+void BBMgr_RbaMapPage::DumpPage(const char* title, const std::uint8_t* p, std::uint32_t n) {
+    dbgprintf(title);
+    for (std::uint32_t i = 0; i < n; i += 16) {
+        dbgprintf("0x%8Xh : ", static_cast<unsigned>(i));
+        for (std::uint32_t k = i; k < n && k < i + 16; ++k) dbgprintf("%3X", static_cast<unsigned>(p[k]));
+        dbgprintf("\n");
+    }
+    dbgprintf("================================================================\n");
 }
 
 void BBMgr_RbaMapPage::DebugListing() {

@@ -41,7 +41,7 @@ public:
         bool block0InNotify;     // the base notification's block-0 test
         bool block0InWalk;       // "0 block is bad block on DUT%d \n" before the walk
         bool needsReserve;       // a device without RBA blocks is refused
-        bool debugListing;       // the "Bad Block ReAlocate Debug Log" after the maps
+        bool debugListing;       // the "Bad Block ReAlocate Debug Log" and the page views
     };
 
     // Per socket, as the target's driver keeps it.
@@ -117,4 +117,5 @@ protected:
 private:
     void WalkReplacements(std::uint32_t s);
     void DebugListing();
+    void DumpPage(const char* title, const std::uint8_t* p, std::uint32_t n);
 };

@@ -372,6 +372,30 @@ TEST(RbaLge14, FirstReserveBlockTakenFailsTheSocket) {
     EXPECT_EQ(u.translate(959)[3], 960u);
 }
 
+// Every host allocation is checked: the maps and map pages, and the blank page with its message.
+TEST(RbaLge14, RefusedAllocationsEndTheOperation) {
+    std::uint32_t calls = 0;
+    {
+        SchemeUnit u(277, Device(1024, 2048, 64));
+        calls = u.host().mallocCalls();
+    }
+    struct Case {
+        std::uint32_t call;  // counted back from the last
+        const char* msg;
+    };
+    for (const Case& c : {Case{8, "No enough space for malloc dwBlockMap."},
+                          Case{1, "No enough space for malloc map page."},
+                          Case{0, "No enough space for malloc m_PBankpage."}}) {
+        const host::HostThrow t = bench::Caught([&] {
+            SchemeUnit u(277, Device(1024, 2048, 64), {}, 0x0F, {},
+                         [&](host::HarnessConfig& h) { h.host.mallocFailCalls = {calls - c.call}; });
+        });
+        EXPECT_EQ(t.code, 553u) << c.msg;
+        EXPECT_EQ(t.msg, c.msg);
+        EXPECT_EQ(t.file, "..\\BBMgr_RBA_LGE14");
+    }
+}
+
 TEST(RbaLge14, BlockZeroBadIsReportedOnceInTheWalk) {
     SchemeUnit u(277, Device(1024, 2048, 64), {}, 0x0F,
                  {host::FailRule::keepSockets(AlgorithmTypes::READ)});
