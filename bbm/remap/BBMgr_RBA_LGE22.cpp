@@ -1,15 +1,13 @@
 // "RBALGE22" (ID 280): RBALGE25 with table blocks 3952/3953 and the reserve from 3968.
 #include "bbm/remap/BBMgr_RBA_LGE25.h"
 
-#include "platform/ose/ose.h"
-
 namespace {
 
 using B = BBMgr_RbaMapPage::Bound;
 const BBMgr_RbaMapPage::Scheme kScheme = {
     "..\\BBMgr_RBA_LGE22",
     "BBMgrRBALGE22: dtor\n",
-    {0x8192A5A7u, B::BelowT1, 1, false, B::BelowR, false, B::BelowR},
+    BBMgrRBALGE25::kWalk,
     BBMgr_RbaMapPage::Layout::A,
     B::BelowR,
     {261, 264, 267, 270},

@@ -12,10 +12,18 @@ const char* const kFile = "..\\BBMgr_RBA_LGE25";
 constexpr std::uint16_t kTableLine = 615;
 
 using B = BBMgr_RbaMapPage::Bound;
+
+}  // namespace
+
+const BBMgr_RbaMapPage::Walk BBMgrRBALGE25::kWalk = {0x8192A5A7u, B::BelowT1, 1,     false,
+                                                     B::BelowR,   false,      B::BelowR};
+
+namespace {
+
 const BBMgr_RbaMapPage::Scheme kScheme = {
     kFile,
     "BBMgrRBALGE25: dtor\n",
-    {0x8192A5A7u, B::BelowT1, 1, false, B::BelowR, false, B::BelowR},
+    BBMgrRBALGE25::kWalk,
     BBMgr_RbaMapPage::Layout::A,
     B::BelowR,
     {306, 309, 312, 315},

@@ -15,6 +15,9 @@ public:
         std::uint32_t rbaStart;
     };
 
+    // The walk both registrations run.
+    static const Walk kWalk;
+
     explicit BBMgrRBALGE25(const BB_SCHEME_PARAMS& p);
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
     ~BBMgrRBALGE25() override;
