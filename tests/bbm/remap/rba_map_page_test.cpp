@@ -509,6 +509,21 @@ TEST(RbaBcm, NoGoodTableBlockIsReportedWithBothValues) {
     EXPECT_EQ(u.translate(991)[0], 991u);
 }
 
+// Below 1024 blocks there is no reserve and the counted blocks run past the device (R + 2): the
+// job still programs the table pages and stops at the device's end.
+TEST(RbaBcm, SmallDeviceJob) {
+    bench::SchemeJob job;
+    job.schemeId = 193;
+    job.geometry = Device(512);
+    job.bad = {{}, {}, {}, {}};
+    bench::SchemeBench b(job);
+    ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
+    EXPECT_EQ(b.scheme()->NumBlocksProgGet(), 514u);
+    for (std::uint32_t t : {480u, 511u})
+        EXPECT_EQ(b.page(1, t, 0), WithSpare(MainA(512, kMarkerA, 0, 511, {}), 16, Code::Bch13));
+    EXPECT_EQ(b.holds(1, 479), 479);
+}
+
 TEST(RbaBcm, SmallDeviceHasNoReserve) {
     SchemeUnit u(193, Device(512), {}, 0x0F, {host::FailRule::keepSockets(AlgorithmTypes::READ)});
     EXPECT_EQ(Rba(u)->m_usRBAStart, 512u);
