@@ -124,42 +124,27 @@ void BBMgr_SG_Table::Initialize() {
 }
 
 void BBMgr_SG_Table::ReadPartitions() {
-    const Variant& v = m_variant;
-    char name[64];
-    for (std::uint32_t n = 1; n <= kPartitions; ++n) {
-        Partition& p = m_part[n - 1u];
-        std::snprintf(name, sizeof name, "QMP Partition %d Start", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.start, At(Variant::Site::PartStart, __LINE__), v.file);
-        std::snprintf(name, sizeof name, "QMP Partition %d End", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.end, At(Variant::Site::PartEnd, __LINE__), v.file);
-        std::snprintf(name, sizeof name, "QMP Partition %d Length", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.length, At(Variant::Site::PartLength, __LINE__), v.file);
-        std::snprintf(name, sizeof name, "QMP Partition %d Attribute", static_cast<int>(n));
-        SFValueGetPrivate(name, &p.attribute, At(Variant::Site::PartAttr, __LINE__), v.file);
-        p.size = p.end - p.start + 1u;
-        if (p.end > m_dev_blocks && p.end != kNoBlock)
-            Fail(EXC_GENERAL, At(Variant::Site::EndCheck, __LINE__),
-                 "Partition End Address exceeds device size.");
-    }
+    using S = Variant::Site;
+    static constexpr partition::SettingNames kNames = {
+        "QMP Partition %d Start", "QMP Partition %d End", "QMP Partition %d Length",
+        "QMP Partition %d Attribute"};
+    const partition::SettingLines lines = {At(S::PartStart, __LINE__), At(S::PartEnd, __LINE__),
+                                           At(S::PartLength, __LINE__), At(S::PartAttr, __LINE__)};
+    // An End equal to the device's block count passes here and stops the mapping.
+    if (partition::ReadPartitions(*this, kNames, lines, m_variant.file, m_dev_blocks, m_part,
+                                  kPartitions) != kPartitions)
+        Fail(EXC_GENERAL, At(S::EndCheck, __LINE__), "Partition End Address exceeds device size.");
 }
 
 void BBMgr_SG_Table::EnablePartitionBlocks() {
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b)
-        m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, false);
-    for (std::uint32_t n = 0; n < kPartitions; ++n) {
-        if (!IsPartitionUsed(n)) continue;
-        const Partition& p = m_part[n];
-        const std::int32_t start = static_cast<std::int32_t>(p.start);
-        if (start < 0 || p.start > m_dev_blocks)
-            Fail(EXC_GENERAL, At(Variant::Site::StartCheck, __LINE__),
-                 "Partition Start Address is invalid value.");
-        const std::int32_t stop = static_cast<std::int32_t>(p.start + p.length);
-        if (stop < 0 || static_cast<std::uint32_t>(stop) > m_dev_blocks)
-            Fail(EXC_GENERAL, At(Variant::Site::LengthCheck, __LINE__),
-                 "Partition Length is invalid value.");
-        for (std::uint32_t b = p.start; b < p.start + p.length; ++b)
-            m_prog_api_p->BlockEnableSet(BLOCK_LIST_PROGRAM, b, true);
-    }
+    const partition::DataCheck c =
+        partition::EnableOnlyData(*m_prog_api_p, m_part, kPartitions, m_dev_blocks);
+    if (c.fault == partition::DataCheck::StartInvalid)
+        Fail(EXC_GENERAL, At(Variant::Site::StartCheck, __LINE__),
+             "Partition Start Address is invalid value.");
+    if (c.fault == partition::DataCheck::LengthInvalid)
+        Fail(EXC_GENERAL, At(Variant::Site::LengthCheck, __LINE__),
+             "Partition Length is invalid value.");
 }
 
 void BBMgr_SG_Table::DisableGaps() {
@@ -257,48 +242,18 @@ void BBMgr_SG_Table::MapSkip() {
 }
 
 void BBMgr_SG_Table::MapPartitions(std::uint32_t s) {
-    const Variant& v = m_variant;
-    const BAD_BLK_ENTRY* list = m_bad_blk_list[s];
-    const std::uint32_t listed = m_bad_blk_listed[s];
-    char msg[100];
+    const partition::CheckLines lines = {At(Variant::Site::AssertEnd, __LINE__),
+                                         At(Variant::Site::AssertStart, __LINE__)};
     for (std::uint32_t n = 0; n < kPartitions; ++n) {
         if (!IsPartitionUsed(n)) continue;
         const Partition& p = m_part[n];
-        std::uint32_t bad = 0;
-        for (std::uint32_t i = 0; i < listed; ++i)
-            if (list[i].block >= p.start && list[i].block <= p.end) ++bad;
-        m_part_bad[s][n] = bad;
-        if (static_cast<std::int64_t>(bad) >
-            static_cast<std::int64_t>(p.size) - static_cast<std::int64_t>(p.length)) {
-            std::snprintf(msg, sizeof msg, "Not enough blocks in partition %d on DUT%d \n",
-                          static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1u)));
-            m_prog_api_p->EvtLogPost(msg);
-            m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0,
-                                        1);
-        }
-        if (p.end >= m_dev_blocks)
-            ExcErrorMsg(EXC_ASSERT, At(Variant::Site::AssertEnd, __LINE__), v.file,
-                        "assert failed: endPart<m_dev_blocks");
-        if (static_cast<std::int32_t>(p.start) < 0)
-            ExcErrorMsg(EXC_ASSERT, At(Variant::Site::AssertStart, __LINE__), v.file,
-                        "assert failed: logBlock>=0");
-        if (p.end >= m_dev_blocks || static_cast<std::int32_t>(p.start) < 0) return;
-
-        std::uint32_t i = 0;
-        while (i < listed && list[i].block < p.start) ++i;
-        std::uint32_t phys = p.start;
-        for (std::uint32_t l = p.start; l <= p.end; ++l) {
-            while (i < listed && list[i].block < phys) ++i;
-            while (i < listed && list[i].block == phys) {
-                ++phys;
-                ++i;
-            }
-            // A partition out of good blocks maps nothing past its end: the next partition's
-            // blocks belong to that partition.
-            if (phys > p.end) break;
-            m_dwBlockMap[s][l] = phys;
-            ++phys;
-        }
+        if (!partition::CheckPartition(*this, s, n, p, "Not enough blocks in partition %d on DUT%d \n",
+                                       lines, m_variant.file, &m_part_bad[s][n]))
+            return;
+        // A partition out of good blocks maps nothing past its end: the next partition's
+        // blocks belong to that partition.
+        partition::WalkPartition(m_bad_blk_list[s], m_bad_blk_listed[s], partition::SkipWalk(p),
+                                 m_dwBlockMap[s], m_dev_blocks);
     }
 }
 

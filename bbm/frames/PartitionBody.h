@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "FlashProgAPI.h"
+#include "bbm/BadBlockMgr.h"
+#include "bbm/frames/QualcommBase.h"
 
 namespace partition {
 
@@ -57,4 +59,214 @@ struct DataOrder {
 };
 DataOrder CheckDataOrder(const Partition* parts, std::uint32_t count, std::uint32_t dev_blocks);
 
+// The all-off-then-on list: every block of the device out of the program list, then each used
+// partition's data back in. Stops at the first used partition whose Start lies beyond the device
+// (negative as a signed value included) or whose data end past it, and names it.
+struct DataCheck {
+    enum Fault : std::uint8_t { None, StartInvalid, LengthInvalid };
+    Fault fault;
+    std::uint32_t index;
+};
+DataCheck EnableOnlyData(FlashProgAPI& host, const Partition* parts, std::uint32_t count,
+                         std::uint32_t dev_blocks);
+
+// A family of partition settings: printf formats with one %d, the partition number from 1
+// ("QMP Partition %d Start"); attribute null when the family has none.
+struct SettingNames {
+    const char* start;
+    const char* end;
+    const char* length;
+    const char* attribute;
+};
+// "QMP Partition %d Start", "... End", "... Length".
+inline constexpr SettingNames kQmpNames = {"QMP Partition %d Start", "QMP Partition %d End",
+                                           "QMP Partition %d Length", nullptr};
+// The lines a missing setting's throw names, per kind.
+struct SettingLines {
+    std::uint16_t start, end, length, attribute;
+};
+// Reads partitions 1 .. count, each Start, End, Length (and Attribute) in turn, all required
+// (553 "Missing parameter: %s" naming file and the kind's line); size = End - Start + 1. Stops
+// after the first partition whose End is not all ones and lies beyond last_end, and returns its
+// index; count when every End passed.
+std::uint32_t ReadPartitions(BadBlockMgr& m, const SettingNames& names, const SettingLines& lines,
+                             const char* file, std::uint32_t last_end, Partition* parts,
+                             std::uint32_t count);
+
+// Listed blocks b with start <= b <= end.
+std::uint32_t CountBad(const BAD_BLK_ENTRY* list, std::uint32_t listed, std::uint32_t start,
+                       std::uint32_t end);
+
+// Socket s's check of used partition n before its walk: the listed bad blocks inside
+// [Start, End] go to *bad; more of them than Size - Length (signed, so that a Length above the
+// Size counts as short) posts the shortage line (a format of the partition index and the socket
+// number users see) and fails the socket as a READ failure, and the mapping goes on. An End at
+// or past the device or a negative Start throws code 32 with the lines given. Returns whether
+// the partition can be walked.
+struct CheckLines {
+    std::uint16_t end, start;
+};
+bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
+                    const char* shortage, const CheckLines& lines, const char* file,
+                    std::uint32_t* bad);
+
+// One partition's walk on one socket: logical blocks onto the good blocks of [first, last],
+// never past them, so a partition short of good blocks leaves its last logical blocks (its
+// first ones when walking down) without a block.
+struct Walk {
+    enum class Mode : std::uint8_t {
+        Skip,     // logical + i onto the (i+1)-th good block from the walk's start
+        InPlace,  // logical + i onto first + i when good, else no block (a hole)
+        Pairs,    // two logical blocks onto each pair (first + 2k, first + 2k + 1) good in both
+    };
+    Mode mode;
+    bool downward;            // from last down: the last logical block onto the highest good one
+    std::uint32_t first;      // physical cursor's range, inclusive, in walk space
+    std::uint32_t last;
+    std::uint32_t logical;    // first logical block
+    std::uint32_t blocks;     // logical blocks to place
+    // Walk space to device block; null: the same. The bad list is given in walk space.
+    std::uint32_t (*to_device)(std::uint32_t block, const void* ctx);
+    const void* ctx;
+};
+// The usual walk of a partition: Skip upward over Start .. End for its End - Start + 1 blocks.
+inline Walk SkipWalk(const Partition& p) {
+    return {Walk::Mode::Skip, false, p.start, p.end, p.start, p.size, nullptr, nullptr};
+}
+// Writes map[logical] = device block for each block placed (logical blocks at or beyond
+// map_blocks are passed over) and returns how many got a block. The list is ascending.
+std::uint32_t WalkPartition(const BAD_BLK_ENTRY* list, std::uint32_t listed, const Walk& w,
+                            std::uint32_t* map, std::uint32_t map_blocks);
+
 }  // namespace partition
+
+// ---- the frame -------------------------------------------------------------------------------
+
+// The partition scheme of the Qualcomm family as one class that a registration configures with
+// a descriptor: the setting family and count, the program-list rule, the page-size check, the
+// special bad-block-mark descriptor, its HasSpecialBBmark answer and the shortage line. Later
+// partition schemes derive from it and replace the hooks (settings, list edits, a partition's
+// walk) instead of copying the body.
+//
+// Initialize reads the partitions (all settings required), refuses an End past the device and,
+// when the descriptor asks, data out of order (a used partition starting below the previous
+// used one's Start + Length, or data past the device); edits the program list; takes the four
+// maps once and builds the descriptor once. Each power-up maps every socket from scratch: per
+// used partition the walk of WalkOf (Skip over Start .. End), which never passes End, so a
+// socket short of good blocks keeps its report and its last image blocks get no block; such a
+// block gets a null page on the sockets in the job.
+//
+// Mark descriptor: one 16-bit code per spare-area byte position (bus word per entry), 0 not
+// compared, 1 the whole word, 3 the low byte, 5 the high byte, 15 the end.
+class BBMgr_PartitionBody : public BBMgr_Qualcomm {
+public:
+    static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+
+    // Codes of a fixed descriptor for one bus width: `code` at each of the first `count`
+    // positions, the end code at `end`.
+    struct MarkCodes {
+        std::uint16_t code;
+        std::uint8_t count;
+        std::uint16_t at[3];
+        std::uint16_t end;
+    };
+    struct Descriptor {
+        enum class Kind : std::uint8_t {
+            None,      // no descriptor
+            Settings,  // "Special BB Mark Valid", "Bad Block Marker Offset", "Bad Block Mark Masks"
+            Fixed,     // the columns below, no setting read
+        };
+        enum class Entries : std::uint8_t {
+            SpareBytes,  // the spare area in bytes
+            Count,       // `count`
+            ByMainArea,  // 16 / 64 / 224 for 512 / 2048 / 4096-byte main areas, else spare bytes
+        };
+        Kind kind;
+        Entries entries;      // Settings: the entry count E
+        std::uint16_t count;  // Entries::Count, and the buffer of a Fixed descriptor
+        MarkCodes narrow;     // Fixed: 8-bit bus
+        MarkCodes wide;       // Fixed: 16-bit bus
+    };
+    enum class Special : std::uint8_t {
+        Always,         // HasSpecialBBmark 1
+        Never,          // 0
+        AboveSmallPage  // 1 when the main area is above 512 bus words
+    };
+    enum class List : std::uint8_t {
+        Gaps,      // the gap rule (partition::DisableGaps)
+        DataOnly,  // every block off, then the data on (partition::EnableOnlyData), one update
+    };
+    struct Variant {
+        const char* class_name;  // "<class>: dtor\n"
+        const char* file;        // "..\Name", named by the frame's throws
+        partition::SettingNames names;
+        std::uint32_t partitions;
+        List list;
+        partition::GapEdits gaps;  // List::Gaps
+        bool page_size_check;      // main area 512, 2048, 4096 or 8192 bytes
+        bool refuse_data_overlap;  // 553 for data out of order (partition::CheckDataOrder)
+        Descriptor descriptor;
+        Special special;
+        const char* shortage;  // "Not enough blocks in partition %d on SKT %d \n"
+    };
+
+    BBMgr_PartitionBody(const BB_SCHEME_PARAMS& p, const Variant& variant);
+    template <const Variant& V>
+    static BadBlockMgr* ConstructWith(BB_SCHEME_PARAMS* params) {
+        return ConstructScheme<BBMgr_PartitionBody>(params, V);
+    }
+    ~BBMgr_PartitionBody() override;
+
+    void Initialize() override;
+    // phys[s] = socket s's map entry; kNoBlock: no block there. 40 at or past the device.
+    void BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) override;
+    using BBMgr_Skip::BlockNumTranslate;
+    std::uint32_t NumBlocksProgGet() override;  // the whole device
+    // The image's page; a socket in the job without a block for blk gets a null pointer.
+    void PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
+                     std::uint8_t* data[4], ImagePageInfo& ipi) override;
+    bool BadBlocksReadNotify() override;
+    bool HasSpecialBBmark() override;
+    std::uint16_t* GetSpecialBBmark() override;
+
+    std::uint32_t PartitionCount() const { return m_count; }
+    bool IsPartitionUsed(std::uint32_t n) const { return partition::IsUsed(m_part[n]); }
+    const partition::Partition& PartitionAt(std::uint32_t n) const { return m_part[n]; }
+    // Listed bad blocks of socket s inside partition n at the last mapping.
+    std::uint32_t BadBlocksIn(std::uint32_t s, std::uint32_t n) const {
+        return m_bad_in_part[s * m_count + n];
+    }
+    // Blocks the gap rule took out of the program list for index n.
+    std::uint32_t GapBlocks(std::uint32_t n) const { return m_gap_blks[n]; }
+    // Entries of the descriptor built (0: none).
+    std::uint32_t MarkEntries() const { return m_mark_entries; }
+
+protected:
+    const Variant& variant() const { return m_variant; }
+    [[noreturn]] void Fail(std::uint32_t code, std::uint16_t line, const char* msg) const;
+    // Partitions the object holds; the arrays are taken again when it changes.
+    virtual std::uint32_t PartitionsWanted() { return m_variant.partitions; }
+    // Reads and checks the partition settings.
+    virtual void ReadSettings();
+    // The program-list edits of Initialize.
+    virtual void EditProgramList();
+    // The walk of used partition n.
+    virtual partition::Walk WalkOf(std::uint32_t n) const { return partition::SkipWalk(m_part[n]); }
+    // Every socket's map from scratch.
+    void MapBlocks();
+
+    std::uint32_t m_count;               // partitions held
+    partition::Partition* m_part;        // m_count entries (host heap)
+    std::uint32_t* m_bad_in_part;        // 4 x m_count (host heap)
+    std::uint32_t* m_gap_blks;           // m_count (host heap)
+    std::uint16_t* m_pSpecialBBmark;     // host heap; built by the first Initialize
+    std::uint32_t m_mark_entries;
+    std::uint32_t* m_pBlockMap[MAX_SOCKET_NUM];  // m_dev_blocks entries each (host heap)
+
+private:
+    void TakeArrays(std::uint32_t count);
+    void BuildDescriptor();
+    std::uint32_t DescriptorEntries() const;
+
+    Variant m_variant;
+};

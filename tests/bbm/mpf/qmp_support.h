@@ -1,0 +1,48 @@
+// Shared pieces of the QMP partition scheme tests: the partition settings of a layout.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qmptest {
+
+constexpr std::uint32_t N = 0xFFFFFFFFu;  // not used / no block
+
+struct Part {
+    std::uint32_t start, end, length;
+};
+
+// "<family> n Start / End / Length" for n = 1 .. 16: the given partitions first, the rest unused.
+inline std::map<std::string, std::uint32_t> Partitions(const std::vector<Part>& parts,
+                                                       const std::string& family = "QMP Partition") {
+    std::map<std::string, std::uint32_t> s;
+    for (unsigned n = 1; n <= 16; ++n) {
+        const std::string base = family + " " + std::to_string(n) + " ";
+        const bool used = n <= parts.size();
+        s[base + "Start"] = used ? parts[n - 1].start : N;
+        s[base + "End"] = used ? parts[n - 1].end : N;
+        s[base + "Length"] = used ? parts[n - 1].length : N;
+    }
+    return s;
+}
+
+// The two partitions of the tests: blocks 0-99 for 90 image blocks, 100-199 for 50.
+inline std::map<std::string, std::uint32_t> TwoPartitions(const std::string& family = "QMP Partition") {
+    return Partitions({{0, 99, 90}, {100, 199, 50}}, family);
+}
+
+// The setting family of a registration.
+inline std::string FamilyOf(std::uint32_t id) {
+    return id == 136 ? "IMP Partition" : id == 283 ? "MMP Partition" : "QMP Partition";
+}
+
+// Every partition registration of the family.
+inline const std::vector<std::uint32_t>& PartitionIds() {
+    static const std::vector<std::uint32_t> ids = {26,  167, 256, 292, 294, 296, 105, 136,
+                                                   190, 217, 283, 154, 311, 219, 231};
+    return ids;
+}
+
+}  // namespace qmptest
