@@ -78,3 +78,45 @@ TEST(QmpBench, TwoPartitionsOnFourSockets) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a job leaves: every socket's contents, the event log after the scheme's name, the reports.
+struct Outcome {
+    std::vector<std::vector<int>> contents;
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> reports;  // op, mask
+    std::vector<std::vector<std::uint8_t>> pages;  // a page of each socket's block 92
+};
+
+Outcome RunJob(std::uint32_t id) {
+    SchemeBench b(TwoPartitionJob(id));
+    Outcome o;
+    EXPECT_EQ(b.run().rc, 0u) << b.harness().last();
+    for (unsigned dut = 0; dut < 4; ++dut) {
+        o.contents.push_back(b.contents(dut));
+        o.pages.push_back(b.page(dut, 92, 1));
+    }
+    bool named = false;
+    for (const std::string& l : b.eventLog()) {
+        if (named) o.log.push_back(l);
+        named = named || l.rfind("Bad blocking scheme = ", 0) == 0;
+    }
+    for (const host::FailReport& r : b.failReports()) o.reports.emplace_back(r.op, r.mask);
+    return o;
+}
+
+TEST(QmpBench, AliasesAndSubclassesProgramAsTheQmpScheme) {
+    const Outcome qmp = RunJob(26);
+    ASSERT_FALSE(qmp.reports.empty());
+    for (std::uint32_t id : {167u, 256u, 292u, 294u, 296u, 231u}) {
+        SCOPED_TRACE(id);
+        const Outcome o = RunJob(id);
+        EXPECT_EQ(o.contents, qmp.contents);
+        EXPECT_EQ(o.pages, qmp.pages);
+        EXPECT_EQ(o.log, qmp.log);
+        EXPECT_EQ(o.reports, qmp.reports);
+    }
+}
+
+}  // namespace

@@ -203,6 +203,9 @@ TEST(SgV2, ProgramListLeavesOutPartitionTailsGapsAndTheEnd) {
         // An unused partition between used ones: the tail rule waits for the last used one.
         {272, {{0, 99, 50}, {N, N, N}, {150, 239, 30}}, range(254, 256, range(150, 180, range(0, 50))), 256},
         {314, {{0, 99, 50}, {N, N, N}, {150, 239, 30}}, range(150, 180, range(0, 50)), 256},
+        // Data out of order or past the device are accepted here and disable nothing there.
+        {314, {{0, 19, 20}, {10, 29, 10}}, range(0, 20)},
+        {314, {{0, 63, 70}}, range(0, 64)},
         // Used 1, 2, 4 around an unused 3: exactly their data stay.
         {314, {{0, 19, 10}, {20, 39, 10}, {N, N, N}, {60, 79, 10}}, range(60, 70, range(20, 30, range(0, 10))), 128},
     };
