@@ -364,10 +364,14 @@ void BBMgr_PartitionBody::PageDataGet(std::uint32_t blk, std::uint32_t page, DAT
                                       std::uint8_t* data[4], ImagePageInfo& ipi) {
     BadBlockMgr::PageDataGet(blk, page, mode, data, ipi);
     if (blk >= m_dev_blocks) return;
-    const std::uint8_t active = ActiveDUTMaskGet();
+    std::uint8_t unmapped = 0;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (m_pBlockMap[s] != nullptr && m_pBlockMap[s][blk] == kNoBlock)
+            unmapped = static_cast<std::uint8_t>(unmapped | 1u << s);
+    if (unmapped == 0) return;  // the usual case: no register read
+    unmapped = static_cast<std::uint8_t>(unmapped & ActiveDUTMaskGet());
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if ((active >> s & 1u) == 0 || m_pBlockMap[s] == nullptr || m_pBlockMap[s][blk] != kNoBlock)
-            continue;
+        if ((unmapped >> s & 1u) == 0) continue;
         mode = DATA_PER_DUT;
         data[s] = nullptr;
     }
