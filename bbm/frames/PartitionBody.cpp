@@ -120,8 +120,9 @@ bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Part
                     const char* shortage, const CheckLines& lines, const char* file,
                     std::uint32_t* bad) {
     *bad = CountBad(m.m_bad_blk_list[s], m.m_bad_blk_listed[s], p.start, p.end);
-    if (static_cast<std::int64_t>(*bad) >
-        static_cast<std::int64_t>(p.size) - static_cast<std::int64_t>(p.length)) {
+    // Size from End and Start as numbers: an End below Start holds nothing.
+    const std::int64_t size = static_cast<std::int64_t>(p.end) - p.start + 1;
+    if (static_cast<std::int64_t>(*bad) > size - static_cast<std::int64_t>(p.length)) {
         char msg[100];
         std::snprintf(msg, sizeof msg, shortage, static_cast<int>(n),
                       static_cast<int>(BadBlockMgr::SocketNumChange(s + 1u)));

@@ -99,7 +99,7 @@ std::uint32_t CountBad(const BAD_BLK_ENTRY* list, std::uint32_t listed, std::uin
 
 // Socket s's check of used partition n before its walk: the listed bad blocks inside
 // [Start, End] go to *bad; more of them than Size - Length (signed, so that a Length above the
-// Size counts as short) posts the shortage line (a format of the partition index and the socket
+// Size, or an End below Start, counts as short) posts the shortage line (a format of the partition index and the socket
 // number users see) and fails the socket as a READ failure, and the mapping goes on. An End at
 // or past the device or a negative Start throws code 32 with the lines given. Returns whether
 // the partition can be walked.

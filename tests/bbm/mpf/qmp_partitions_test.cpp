@@ -189,13 +189,24 @@ TEST(QmpPartitions, ShortageLineNamesPartitionAndSocketInTheSchemesWording) {
     }
 }
 
-// A Length above its partition's Size cannot be placed: every socket is reported short.
-TEST(QmpPartitions, LengthAboveSizeIsReportedOnEverySocket) {
-    SchemeUnit u(26, Device(), qmptest::Partitions({{0, 9, 12}, {20, 29, 5}}));
-    ASSERT_FALSE(u.powerUp({}));
-    ASSERT_EQ(u.failReports().size(), 4u);
-    const Map4 none = {N, N, N, N};
-    EXPECT_EQ(u.translate(10), none);
+// Image blocks a partition cannot hold on any socket: every socket is reported short.
+TEST(QmpPartitions, LayoutsThatCannotHoldTheirDataAreReportedOnEverySocket) {
+    struct Case {
+        const char* what;
+        std::vector<Part> parts;
+        std::uint32_t unplaced;  // an image block without a block
+    } cases[] = {
+        {"Length above Size", {{0, 9, 12}, {20, 29, 5}}, 10},
+        {"End below Start", {{0, 9, 5}, {30, 20, 5}}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SchemeUnit u(26, Device(), qmptest::Partitions(c.parts));
+        ASSERT_FALSE(u.powerUp({}));
+        ASSERT_EQ(u.failReports().size(), 4u);
+        const Map4 none = {N, N, N, N};
+        EXPECT_EQ(u.translate(c.unplaced), none);
+    }
 }
 
 TEST(QmpPartitions, UnfitImageBlocksGetNullPagesOnSocketsInTheJob) {
