@@ -311,9 +311,10 @@ void BBMgr_PartitionBody::BuildDescriptor() {
         if (at + 1u < e) codes[n++] = {at, code};
     };
     std::uint32_t end = e - 1u;
+    BBMarkCodes given;
     if (d.kind == Descriptor::Kind::Fixed) {
         const MarkCodes& c = m_dev_word_size == 1 ? d.narrow : d.wide;
-        for (std::uint32_t i = 0; i < c.count; ++i) put(c.at[i], c.code);
+        given = c.codes;
         end = c.end;
     } else {
         unsigned long v = 0, o = 0, m = 0;
@@ -339,7 +340,7 @@ void BBMgr_PartitionBody::BuildDescriptor() {
             if (v != 0) put(offset, code);
         }
     }
-    const BBMarkCodes given(codes, n);
+    if (d.kind != Descriptor::Kind::Fixed) given = BBMarkCodes(codes, n);
     const BBMarkDescSpec spec = {e, end, end, given, given};
     switch (BuildSpecialBBmark(m_prog_api_p, m_pSpecialBBmark, spec,
                                m_dev_word_size == 1 || m_dev_word_size == 2 ? m_dev_word_size : 0)) {
@@ -385,23 +386,26 @@ bool BBMgr_PartitionBody::BadBlocksReadNotify() {
 }
 
 void BBMgr_PartitionBody::MapBlocks() {
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) MapSocket(s);
+}
+
+void BBMgr_PartitionBody::MapSocket(std::uint32_t s) {
+    std::uint32_t* map = m_pBlockMap[s];
+    if (map == nullptr) return;
+    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
+    for (std::uint32_t n = 0; n < m_count; ++n) m_bad_in_part[s * m_count + n] = 0;
+    for (std::uint32_t n = 0; n < m_count; ++n)
+        if (IsPartitionUsed(n) && !MapPartition(s, n)) return;
+}
+
+bool BBMgr_PartitionBody::MapPartition(std::uint32_t s, std::uint32_t n) {
     const std::uint16_t here = static_cast<std::uint16_t>(__LINE__);
-    const partition::CheckLines lines = {here, here};
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        std::uint32_t* map = m_pBlockMap[s];
-        if (map == nullptr) continue;
-        for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
-        for (std::uint32_t n = 0; n < m_count; ++n) m_bad_in_part[s * m_count + n] = 0;
-        for (std::uint32_t n = 0; n < m_count; ++n) {
-            if (!IsPartitionUsed(n)) continue;
-            if (!partition::CheckPartition(*this, s, n, m_part[n], m_variant.shortage, lines,
-                                           m_variant.file, &m_bad_in_part[s * m_count + n]))
-                return;
-            // Later partitions overwrite earlier ones where their ranges overlap.
-            partition::WalkPartition(m_bad_blk_list[s], m_bad_blk_listed[s], WalkOf(n), map,
-                                     m_dev_blocks);
-        }
-    }
+    if (!partition::CheckPartition(*this, s, n, m_part[n], m_variant.shortage, {here, here},
+                                   m_variant.file, &m_bad_in_part[s * m_count + n]))
+        return false;
+    partition::WalkPartition(m_bad_blk_list[s], m_bad_blk_listed[s], WalkOf(n), m_pBlockMap[s],
+                             m_dev_blocks);
+    return true;
 }
 
 bool BBMgr_PartitionBody::HasSpecialBBmark() {

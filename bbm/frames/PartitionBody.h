@@ -10,6 +10,7 @@
 
 #include "FlashProgAPI.h"
 #include "bbm/BadBlockMgr.h"
+#include "bbm/SpecialBBmark.h"
 #include "bbm/frames/QualcommBase.h"
 
 namespace partition {
@@ -162,12 +163,9 @@ class BBMgr_PartitionBody : public BBMgr_Qualcomm {
 public:
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
 
-    // Codes of a fixed descriptor for one bus width: `code` at each of the first `count`
-    // positions, the end code at `end`.
+    // A fixed descriptor's codes on one bus width, and where its end code stands.
     struct MarkCodes {
-        std::uint16_t code;
-        std::uint8_t count;
-        std::uint16_t at[3];
+        BBMarkCodes codes;
         std::uint16_t end;
     };
     struct Descriptor {
@@ -252,8 +250,17 @@ protected:
     virtual void EditProgramList();
     // The walk of used partition n.
     virtual partition::Walk WalkOf(std::uint32_t n) const { return partition::SkipWalk(m_part[n]); }
-    // Every socket's map from scratch.
+    // Every socket's map from scratch (MapSocket for each).
     void MapBlocks();
+    // Socket s's map: every entry kNoBlock, then MapPartition for each used partition in turn
+    // (later partitions overwrite earlier ones where their ranges overlap).
+    virtual void MapSocket(std::uint32_t s);
+    // Used partition n on socket s: the shortage and range checks, then the walk over the
+    // socket's list. False when the partition could not be walked.
+    virtual bool MapPartition(std::uint32_t s, std::uint32_t n);
+    // The descriptor of Initialize's first run (the Variant's); a layer with another rule
+    // replaces it and keeps m_pSpecialBBmark and m_mark_entries.
+    virtual void BuildDescriptor();
 
     std::uint32_t m_count;               // partitions held
     partition::Partition* m_part;        // m_count entries (host heap)
@@ -265,7 +272,6 @@ protected:
 
 private:
     void TakeArrays(std::uint32_t count);
-    void BuildDescriptor();
     std::uint32_t DescriptorEntries() const;
 
     Variant m_variant;

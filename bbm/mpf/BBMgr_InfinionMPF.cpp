@@ -5,6 +5,8 @@
 namespace {
 
 using B = BBMgr_PartitionBody;
+constexpr BBMarkCode kNarrow[] = {{0, SBBM_LOW_AND}, {52, SBBM_LOW_AND}, {53, SBBM_LOW_AND}};
+constexpr BBMarkCode kWide[] = {{0, SBBM_WORD_AND}, {26, SBBM_WORD_AND}, {27, SBBM_WORD_AND}};
 constexpr partition::SettingNames kImpNames = {"IMP Partition %d Start", "IMP Partition %d End",
                                                "IMP Partition %d Length", nullptr};
 constexpr partition::GapEdits kStandard = {true, partition::GapEdits::Update::EachIndex};
@@ -12,7 +14,7 @@ constexpr partition::GapEdits kStandard = {true, partition::GapEdits::Update::Ea
 constexpr B::Variant kVariant = {
     "BBMgr_InfinionMPF", "..\\BBMgr_InfinionMPF", kImpNames, 16, B::List::Gaps, kStandard,
     /*page_size_check*/ false, /*refuse_data_overlap*/ true,
-    {B::Descriptor::Kind::Fixed, B::Descriptor::Entries::Count, 55, {3, 3, {0, 52, 53}, 54}, {1, 3, {0, 26, 27}, 28}},
+    {B::Descriptor::Kind::Fixed, B::Descriptor::Entries::Count, 55, {kNarrow, 54}, {kWide, 28}},
     B::Special::AboveSmallPage, "Not enough blocks in partition %d on DUT%d \n"};
 
 }  // namespace

@@ -6,11 +6,13 @@
 namespace {
 
 using B = BBMgr_PartitionBody;
+constexpr BBMarkCode kNarrow[] = {{0, SBBM_LOW_AND}, {5, SBBM_LOW_AND}};
+constexpr BBMarkCode kWide[] = {{0, SBBM_WORD_AND}, {5, SBBM_WORD_AND}};
 
 constexpr B::Variant kVariant = {
     "BBMgr_Marvell", "..\\BBMgr_Marvell", partition::kQmpNames, 16, B::List::Gaps, {false, partition::GapEdits::Update::Once},
     /*page_size_check*/ false, /*refuse_data_overlap*/ true,
-    {B::Descriptor::Kind::Fixed, B::Descriptor::Entries::Count, 9, {3, 2, {0, 5, 0}, 6}, {1, 2, {0, 5, 0}, 6}},
+    {B::Descriptor::Kind::Fixed, B::Descriptor::Entries::Count, 9, {kNarrow, 6}, {kWide, 6}},
     B::Special::Always, "Not enough blocks in partition %d on DUT%d \n"};
 
 }  // namespace
