@@ -190,20 +190,4 @@ inline bool PageEquals(const std::vector<std::uint8_t>& dump, std::uint32_t phys
                       image.begin() + static_cast<long>(i));
 }
 
-// Whether `nandprog schemes` printed a line starting with the ID that names the scheme and then
-// its file.
-inline bool ListsScheme(const std::string& out, const std::string& id, const std::string& name,
-                        const std::string& file) {
-    std::istringstream lines(out);
-    for (std::string l; std::getline(lines, l);) {
-        std::istringstream words(l);
-        std::string first;
-        words >> first;
-        const std::size_t at = l.find(name);
-        if (first == id && at != std::string::npos && l.find(file, at + name.size()) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace nandprog_test

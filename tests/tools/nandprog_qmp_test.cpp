@@ -88,9 +88,13 @@ TEST_F(NandprogQmp, SchemesListsThePartitionSchemes) {
         {"219", "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM"},
         {"231", "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC"},
     };
-    for (const auto& row : rows)
-        EXPECT_TRUE(nandprog_test::ListsScheme(r.out, row[0], row[1], row[2]))
-            << row[0] << " " << row[1] << "\n" << r.out;
+    for (const auto& row : rows) {
+        const std::string line = SchemeLine(r.out, row[0]);
+        ASSERT_FALSE(line.empty()) << row[0] << " not listed:\n" << r.out;
+        const std::size_t name = line.find(row[1]);
+        EXPECT_NE(name, std::string::npos) << line;
+        EXPECT_NE(line.find(row[2], name), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -92,9 +92,19 @@ TEST_F(NandprogSkipVariants, SchemesListsEveryVariant) {
         {"150", "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip"},
         {"290", "Skip MTK8636", "..\\BBMgr_Skip_MTK8636"},
     };
-    for (const auto& row : rows)
-        EXPECT_TRUE(nandprog_test::ListsScheme(out, row[0], row[1], row[2]))
-            << row[0] << " " << row[1] << "\n" << out;
+    for (const auto& row : rows) {
+        bool listed = false;
+        std::istringstream lines(out);
+        for (std::string l; std::getline(lines, l);) {
+            std::istringstream words(l);
+            std::string id;
+            words >> id;
+            const std::size_t name = l.find(row[1]);
+            listed = listed || (id == row[0] && name != std::string::npos &&
+                                l.find(row[2], name + row[1].size()) != std::string::npos);
+        }
+        EXPECT_TRUE(listed) << row[0] << " " << row[1] << "\n" << out;
+    }
 }
 
 }  // namespace
