@@ -259,8 +259,8 @@ void BBMgr_PartitionBody::ReadSettings() {
                                   m_part, m_count) != m_count)
         Fail(EXC_GENERAL, __LINE__, "Partition End Address exceeds device size.");
     if (!m_variant.refuse_data_overlap) return;
-    // The gap rule would count a negative gap; the Part's mapping accepts ranges that overlap
-    // while their data do not.
+    // The gap rule would count a negative gap. Ranges that overlap while their data do not
+    // stay accepted: the later partition's map entries win there.
     const partition::DataOrder o = partition::CheckDataOrder(m_part, m_count, m_dev_blocks);
     if (o.fault == partition::DataOrder::Overlap)
         Fail(EXC_GENERAL, __LINE__, "Partition Start Address is invalid value.");
@@ -348,7 +348,8 @@ void BBMgr_PartitionBody::BuildDescriptor() {
         case BBMarkBuild::Kept: return;
         case BBMarkBuild::NoMemory: Fail(EXC_GENERAL, __LINE__, kMallocMsg);
         case BBMarkBuild::WidthRefused: Fail(EXC_GENERAL, __LINE__, kWidthMsg);
-        case BBMarkBuild::BadSpec: Fail(EXC_GENERAL, __LINE__, "Bad Block Marker Offset is invalid value.");
+        case BBMarkBuild::BadSpec:  // a fixed descriptor naming a position past its entries
+            Fail(EXC_ASSERT, __LINE__, "assert failed: descriptor codes inside its entries");
     }
 }
 
