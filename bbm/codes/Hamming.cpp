@@ -362,4 +362,70 @@ void parity_code(uint8_t c, int* bits) {
     bits[8] = all;
 }
 
+namespace {
+
+// Spreads the low 24 bits of x to the even bit positions 0, 2, .., 46.
+inline uint64_t SpreadEven64(uint64_t x) {
+    x &= 0xFFFFFFull;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x << 2)) & 0x3333333333333333ull;
+    x = (x | (x << 1)) & 0x5555555555555555ull;
+    return x;
+}
+
+// One stream's 24 slots, slot 0 in bit 0.
+uint32_t MonahansSlots(const HammingSums& s, uint8_t columns) {
+    const unsigned c = kColumns.v[columns] >> 2;  // CP0..CP5 in bits 0..5
+    const uint32_t odd = s.lineOdd & 0xFFu;
+    const uint32_t even = odd ^ (s.total ? 0xFFu : 0u);
+    const uint32_t cpEven = (c & 1u) | ((c >> 1) & 2u) | ((c >> 2) & 4u);         // CP0 CP2 CP4
+    const uint32_t cpOdd = ((c >> 1) & 1u) | ((c >> 2) & 2u) | ((c >> 3) & 4u);    // CP1 CP3 CP5
+    return cpEven | (even << 3) | (cpOdd << 11) | (odd << 14);
+}
+
+}  // namespace
+
+void ECC_Monahans_6BYTE(const uint8_t* data, uint8_t* ecc, uint8_t wordSize) {
+    uint8_t odd[256];
+    uint8_t even[256];
+    stream_split(data, odd, even);
+    const HammingSums se = HammingSum(even, 256);
+    const HammingSums so = HammingSum(odd, 256);
+    uint8_t ce = se.columns, co = so.columns;
+    // High byte first: the split read each word with its bytes exchanged, which exchanges the
+    // nibbles of every stream value. Line parities do not see a bit order; the columns do.
+    if (wordSize == 2) {
+        ce = static_cast<uint8_t>((ce << 4) | (ce >> 4));
+        co = static_cast<uint8_t>((co << 4) | (co >> 4));
+    }
+    const uint64_t v = SpreadEven64(MonahansSlots(se, ce)) | (SpreadEven64(MonahansSlots(so, co)) << 1);
+    for (unsigned i = 0; i < 6; ++i) ecc[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+namespace {
+
+void Pack256(const HammingSums& s, uint8_t* ecc) {
+    const uint32_t odd = s.lineOdd & 0xFFu;
+    const uint32_t even = odd ^ (s.total ? 0xFFu : 0u);
+    const uint32_t line = SpreadEven(even) | (SpreadEven(odd) << 1);  // LP0 in bit 0
+    ecc[0] = static_cast<uint8_t>(~(line >> 8));
+    ecc[1] = static_cast<uint8_t>(~line);
+    ecc[2] = static_cast<uint8_t>(~(kColumns.v[s.columns] & 0xFCu));
+}
+
+}  // namespace
+
+void Compute256(const uint8_t* data, uint8_t* ecc) { Pack256(HammingSum(data, 256), ecc); }
+
+void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {
+    for (unsigned h = 0; h < 2; ++h) {
+        HammingSums s = HammingSum(data + 256 * h, 256);
+        // Exchanging the bytes of each pair flips bit 0 of every byte index.
+        if (s.total) s.lineOdd ^= 1u;
+        Pack256(s, ecc + 3 * h);
+    }
+}
+
 }  // namespace codes

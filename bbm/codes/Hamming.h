@@ -111,4 +111,17 @@ void make_ecc_256_ECC2(uint8_t* ecc, const uint8_t* data);
 // ~LO0..~LO3 (bit 0 first; LO3 is always 0), bit 7 of both 0.
 void make_ecc_8_ECC2(uint8_t* ecc, const uint8_t* data);
 
+// 6-byte code of 512 bytes read as 256 16-bit device words (wordSize 1: byte 2k the low byte,
+// 2: byte 2k the high byte). Each word splits into an even-bit and an odd-bit 8-bit stream; each
+// stream gives 24 slots CP0 CP2 CP4 LP0 LP2 .. LP14 CP1 CP3 CP5 LP1 LP3 .. LP15 0 0 (LP2n =
+// LPn(0), LP2n+1 = LPn(1) over the word index); bit 2t of the 48-bit result (ecc[0] bit 0 first)
+// is the even stream's slot t, bit 2t + 1 the odd stream's. Nothing inverted.
+void ECC_Monahans_6BYTE(const uint8_t* data, uint8_t* ecc, uint8_t wordSize);
+// 3-byte code of 256 bytes, inverted: ecc[0] = ~(LP15 .. LP8), ecc[1] = ~(LP7 .. LP0) (bit 7
+// first; LP2n = LPn(0), LP2n+1 = LPn(1)), ecc[2] = ~(CP5 .. CP0 0 0).
+void Compute256(const uint8_t* data, uint8_t* ecc);
+// Compute256 of each 256-byte half with the two bytes of every pair exchanged: ecc[0..2] the
+// first half, ecc[3..5] the second.
+void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc);
+
 }  // namespace codes

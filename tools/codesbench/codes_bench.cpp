@@ -145,6 +145,14 @@ void BM_BootRomBch_2080(benchmark::State& s) {
     uint8_t out[codes::kBootRomParityBytes];
     Run(s, codes::kBootRomMessageBytes, [&](const uint8_t* d) { codes::CalBootRomEcc(d, out); });
 }
+void BM_Monahans6Byte_512(benchmark::State& s) {
+    uint8_t ecc[6];
+    Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_6BYTE(d, ecc, 1); });
+}
+void BM_Monahans2x3Byte_512(benchmark::State& s) {
+    uint8_t ecc[6];
+    Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_2_3BByte(d, ecc); });
+}
 // In place on one 528-byte sector; the figure counts the 520 message bytes.
 void BM_V310Bch_520(benchmark::State& s) {
     auto sector = Data(codes::kV310SectorBytes);
@@ -221,5 +229,7 @@ BENCHMARK(BM_Crc32Reflected_2048);
 BENCHMARK(BM_RbaBch14_521);
 BENCHMARK(BM_RbaBch13_512);
 BENCHMARK(BM_RbaRs10_Sector528);
+BENCHMARK(BM_Monahans6Byte_512);
+BENCHMARK(BM_Monahans2x3Byte_512);
 
 BENCHMARK_MAIN();
