@@ -158,33 +158,13 @@ TEST(BootRom, ParityOnEveryTablePageOnBothBuses) {
 }
 
 TEST(BootRom, RefusalsAndDebugLines) {
-    struct Case {
-        const char* name;
-        bench::Geometry g;
-        Settings settings;
-        const char* msg;  // nullptr: accepted
-    };
-    bench::Geometry small = Large();
-    small.mainBytes = 512;
-    small.spareBytes = 16;
-    const Case cases[] = {
+    ExpectRefusals(225, "..\\BBMgr_BootRom", {
         {"overRange", Large(), Rba(1025), "the value of 'RBA area: Number of blocks' is over range!"},
         {"tableOverTheMainArea", Large(), Rba(512), "No Enough space for the BB table\n"},
         {"tableFillsTheMainArea", Large(), Rba(511), nullptr},
-        {"smallPage", small, Rba(16), "Only Large page devices supportted by this BBM now"},
+        {"smallPage", SmallPage(), Rba(16), "Only Large page devices supportted by this BBM now"},
         {"wide", Large(1024, 16), Rba(16), nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const host::HostThrow t = bench::Caught([&] { SchemeUnit u(225, c.g, c.settings); });
-        if (c.msg == nullptr) {
-            EXPECT_EQ(t.code, 0u) << t.msg;
-        } else {
-            EXPECT_EQ(t.code, 553u);
-            EXPECT_EQ(t.msg, c.msg);
-            EXPECT_EQ(t.file, "..\\BBMgr_BootRom");
-        }
-    }
+    });
     SchemeUnit u(225, Large(), Rba(16));
     ose_sim::clearDebug();
     ASSERT_FALSE(u.powerUp({{}, {3, 4}, {}, {}}));

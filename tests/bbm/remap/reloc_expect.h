@@ -3,6 +3,8 @@
 // a page's boot-ROM parity makes a codeword.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -68,6 +70,36 @@ inline bool BootRomCodeword(const Bytes& page, std::uint32_t mainBytes) {
 
 inline Bytes Slice(const Bytes& b, std::size_t at, std::size_t n) {
     return Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
+}
+
+// A construction case: the scheme built with these settings on g is refused with 553 msg (from
+// file), or accepted when msg is null.
+struct Refusal {
+    const char* name;
+    bench::Geometry g;
+    Settings settings;
+    const char* msg;
+};
+
+inline bench::Geometry SmallPage() {
+    bench::Geometry g = Large();
+    g.mainBytes = 512;
+    g.spareBytes = 16;
+    return g;
+}
+
+inline void ExpectRefusals(std::uint32_t id, const char* file, const std::vector<Refusal>& cases) {
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const host::HostThrow t = bench::Caught([&] { bench::SchemeUnit u(id, c.g, c.settings); });
+        if (c.msg == nullptr) {
+            EXPECT_EQ(t.code, 0u) << t.msg;
+        } else {
+            EXPECT_EQ(t.code, 553u);
+            EXPECT_EQ(t.msg, c.msg);
+            EXPECT_EQ(t.file, file);
+        }
+    }
 }
 
 }  // namespace reloctest

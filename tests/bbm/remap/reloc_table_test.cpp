@@ -227,21 +227,12 @@ TEST(RelocFamily, MovedAreaEndIsReservedAndNeverProgrammedTwice) {
 }
 
 TEST(RelocFamily, SettingRefusals) {
-    struct Case {
-        const char* name;
-        bench::Geometry g;
-        Settings settings;
-        const char* msg;  // nullptr: accepted
-    };
-    bench::Geometry small = Large();
-    small.mainBytes = 512;
-    small.spareBytes = 16;
-    const Case cases[] = {
+    ExpectRefusals(108, "..\\BBMgr_Monahans", {
         {"missingCount", Large(), {}, "Missed Special Feature 'MON: Number of Reserved blocks'"},
         {"countOverDevice", Large(), Mon(1025), "the value of 'MON: Number of Reserved blocks' is over range!"},
         {"tableFillsTheMainArea", Large(), Mon(511), "No Enough space for the BB table\n"},
         {"tableFits", Large(), Mon(510), nullptr},
-        {"smallPage", small, Mon(16), "Only Large page devices supportted by this BBM now"},
+        {"smallPage", SmallPage(), Mon(16), "Only Large page devices supportted by this BBM now"},
         {"sixteenBitLargePage", Large(1024, 16), Mon(16), nullptr},
         {"endPastTheDevice", Large(), Mon(16, {{"MON: Next Block of Reserved Area", 1025}}),
          "the value of 'MON: Next Block of Reserved Area' is over range!"},
@@ -249,18 +240,7 @@ TEST(RelocFamily, SettingRefusals) {
          "the value of 'MON: Next Block of Reserved Area' is over range!"},
         {"endAtTheDeviceEnd", Large(), Mon(16, {{"MON: Next Block of Reserved Area", 1024}}), nullptr},
         {"endJustAboveTheArea", Large(), Mon(16, {{"MON: Next Block of Reserved Area", 16}}), nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const host::HostThrow t = bench::Caught([&] { SchemeUnit u(108, c.g, c.settings); });
-        if (c.msg == nullptr) {
-            EXPECT_EQ(t.code, 0u) << t.msg;
-        } else {
-            EXPECT_EQ(t.code, 553u);
-            EXPECT_EQ(t.msg, c.msg);
-            EXPECT_EQ(t.file, "..\\BBMgr_Monahans");
-        }
-    }
+    });
 }
 
 TEST(RelocFamily, RefusedHostBufferIsReported) {
