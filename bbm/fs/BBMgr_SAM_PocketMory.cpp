@@ -194,7 +194,8 @@ void BBMgr_SAMSUNG_Pocketmory::MakeVFLCxtLs() {
                 cx[kCxtMap + (k >> 6)] = static_cast<std::uint8_t>(cx[kCxtMap + (k >> 6)] & ~(1u << (7u - ((k >> 3) & 7u))));
             };
             for (std::uint32_t k = S[3]; k < S[4]; ++k) enter(k);
-            for (std::uint32_t k = S[6]; k < m_dev_blocks; ++k) enter(k);
+            // The bank's own blocks only: past them the numbers name the next bank's blocks.
+            for (std::uint32_t k = S[6]; k < BankBlocks(); ++k) enter(k);
             PutLE16(cx + kCxtCount, static_cast<std::uint16_t>(count));
             PutLE32(cx + 146, 0);
             PutLE16(cx + kCxtCountPlanes, static_cast<std::uint16_t>(m_plane == 1 ? count : (count + 1u) / 2u));
@@ -270,15 +271,22 @@ bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
                     }
         };
         replace(S[3], L[3]);
+        bool cxt_bad = false;
         for (std::uint32_t b = 0; b < m_dwTotBankNum; ++b) {
             std::uint8_t* cx = m_cxt[s][b];
+            std::uint32_t chosen = S[4];
             for (std::uint32_t j = 0; j < kStatusBytes; ++j) {
                 if (cx[kCxtStatus + j] != 0) continue;
                 PutLE32(cx + kCxtIndex, (j + 3u) & 3u);
-                set(m_log_start[b] + S[4], m_dev_start[b] + S[4] + j);
+                chosen = S[4] + j;
+                set(m_log_start[b] + S[4], m_dev_start[b] + chosen);
                 break;
             }
+            // A status byte stands for another block than the one chosen: the context page
+            // must not go to a bad block.
+            if (CheckInitialBad(b, chosen, s) == 0) cxt_bad = true;
         }
+        if (cxt_bad && Report(s, "VFL context block is bad on DUT%d \n")) stop = true;
         replace(S[6], L[6]);
         if (shared && Report(s, "Two bad blocks share one VFS reserved block on DUT%d \n")) stop = true;
     }
