@@ -10,6 +10,7 @@
 #include "bbm/codes/BchEcc1k.h"
 #include "bbm/codes/BootRomBch.h"
 #include "bbm/codes/Crc.h"
+#include "bbm/codes/FsCodes.h"
 #include "bbm/codes/Hamming.h"
 #include "bbm/codes/MtkV310Bch.h"
 #include "bbm/tables/MtdBbt.h"
@@ -200,6 +201,17 @@ void BM_Crc32Reflected_2048(benchmark::State& s) {
     benchmark::DoNotOptimize(sink);
 }
 
+// The 53-bit VFL parity of one 512-byte sector.
+void BM_VflParity_512(benchmark::State& s) {
+    uint8_t out[codes::kVflParityBytes];
+    Run(s, 512, [&](const uint8_t* d) { codes::VflParity(d, 512, out); });
+}
+// The bit-reversed RS over GF(2^10) of one 520-byte written sector.
+void BM_Rs10Reflected_520(benchmark::State& s) {
+    uint8_t out[codes::kRs10ReflectedBytes];
+    Run(s, 520, [&](const uint8_t* d) { codes::Rs10ReflectedEcc(d, 520, out); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_Bch13t8_512);
@@ -231,5 +243,7 @@ BENCHMARK(BM_RbaBch13_512);
 BENCHMARK(BM_RbaRs10_Sector528);
 BENCHMARK(BM_Monahans6Byte_512);
 BENCHMARK(BM_Monahans2x3Byte_512);
+BENCHMARK(BM_VflParity_512);
+BENCHMARK(BM_Rs10Reflected_520);
 
 BENCHMARK_MAIN();
