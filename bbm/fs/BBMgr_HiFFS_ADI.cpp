@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/fs/HiffsMapPage.h"
+#include "bbm/fs/SocketReport.h"
 #include "framework/LM_Phapi.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
@@ -15,11 +16,6 @@ namespace {
 const char* const kVersionName = "HiFFS Version";
 const char* const kBootCodeName = "BootCode SizeBlock";
 constexpr std::uint32_t kSysParamEndian = 8;  // 0: 16-bit pages go out with each pair exchanged
-
-bool Report(BadBlockMgr& m, std::uint32_t s, const char* line) {
-    m.m_prog_api_p->EvtLogPost(line);
-    return !m.m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1);
-}
 
 }  // namespace
 
@@ -124,7 +120,7 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify() {
         if (listed > m_blk_bad_max) {
             std::snprintf(line, sizeof line, "Found too many bad blocks: %u, on DUT%u, max allowed is %u \n",
                           static_cast<unsigned>(listed), user, static_cast<unsigned>(m_blk_bad_max));
-            if (Report(*this, s, line)) stop = true;
+            if (fsfmt::PostAndReport(*this, s, line)) stop = true;
             continue;
         }
         std::uint32_t in_boot = 0;
@@ -137,7 +133,7 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify() {
                           "There are too many bad blocks in boot partition on the device need:%u blocks of "
                           "padding on DUT%u \n",
                           static_cast<unsigned>(kBootBlocks - m_boot_code_blocks), user);
-            if (Report(*this, s, line)) stop = true;
+            if (fsfmt::PostAndReport(*this, s, line)) stop = true;
         }
     }
     if (stop) return true;
@@ -189,7 +185,7 @@ bool BBMgr_ADI_HiFFS::BMPBufferGenerate() {
         char line[96];
         std::snprintf(line, sizeof line, "Reserved block array too small, need:%u blocks on DUT%u \n",
                       static_cast<unsigned>(listed), static_cast<unsigned>(s + 1));
-        if (listed > m_blk_bad_max && Report(*this, s, line)) stop = true;
+        if (listed > m_blk_bad_max && fsfmt::PostAndReport(*this, s, line)) stop = true;
         for (std::uint32_t j = 0; j < listed && list[j].block <= last_user; ++j) {
             const std::uint32_t b = list[j].block;
             if (b < kBootBlocks) {
@@ -206,7 +202,7 @@ bool BBMgr_ADI_HiFFS::BMPBufferGenerate() {
             const std::uint32_t r = m_dev_blocks - 1u - (j - nb) - nr;
             // A walk that reaches the map-table blocks would hand them out as replacements.
             if (below || r <= top_map || (b < last_user && pos < 0)) {
-                if (Report(*this, s, line)) stop = true;
+                if (fsfmt::PostAndReport(*this, s, line)) stop = true;
                 break;
             }
             list[j].aux = r;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bbm/codes/FsCodes.h"
+#include "bbm/fs/SocketReport.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -83,9 +84,8 @@ bool BBMgr_PantechH9_Skip::BadBlocksReadNotify() {
         char line[96];
         std::snprintf(line, sizeof line, "Reserved block array too small, need:%u blocks on DUT%u \n",
                       static_cast<unsigned>(m_bad_blk_listed[s]), static_cast<unsigned>(SocketNumChange(s + 1)));
-        m_prog_api_p->EvtLogPost(line);
         failed = true;
-        if (!m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1)) stop = true;
+        if (fsfmt::PostAndReport(*this, s, line)) stop = true;
     }
     if (failed) return stop;
     return BMPBufferGenerate();
@@ -103,9 +103,7 @@ bool BBMgr_PantechH9_Skip::BMPBufferGenerate() {
             char line[96];
             std::snprintf(line, sizeof line, "Too many bad blocks for a drive record on DUT%u \n",
                           static_cast<unsigned>(SocketNumChange(s + 1)));
-            m_prog_api_p->EvtLogPost(line);
-            if (!m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1))
-                stop = true;
+            if (fsfmt::PostAndReport(*this, s, line)) stop = true;
         }
     }
     return stop;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bbm/codes/FsCodes.h"
+#include "bbm/fs/SocketReport.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -140,8 +141,7 @@ int BBMgr_SAMSUNG_Pocketmory::CheckInitialBad(std::uint32_t bank, std::uint32_t 
 bool BBMgr_SAMSUNG_Pocketmory::Report(std::uint32_t s, const char* format) {
     char line[96];
     std::snprintf(line, sizeof line, format, static_cast<unsigned>(SocketNumChange(s + 1)));
-    m_prog_api_p->EvtLogPost(line);
-    return !m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1);
+    return fsfmt::PostAndReport(*this, s, line);
 }
 
 bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
@@ -153,9 +153,7 @@ bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
             char line[96];
             std::snprintf(line, sizeof line, "System block is bad, %u bad block in socket %u \n",
                           static_cast<unsigned>(m_dev_start[b]), static_cast<unsigned>(SocketNumChange(s + 1)));
-            m_prog_api_p->EvtLogPost(line);
-            if (!m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1))
-                stop = true;
+            if (fsfmt::PostAndReport(*this, s, line)) stop = true;
         }
     if (!stop) stop = MapBlocks();
     return stop;
