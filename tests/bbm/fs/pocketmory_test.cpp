@@ -195,6 +195,31 @@ TEST(PocketMory, ContextOnABadBlockReportsTheSocket) {
     }
 }
 
+// 4096-byte pages: eight sector parities from L[20] on, L[12-19] FF, the parity of L at 88-94.
+TEST(PocketMory, SpareLayoutOf4096BytePages) {
+    Geometry g = Device(64, 2);
+    g.mainBytes = 4096;
+    g.spareBytes = 128;
+    SchemeUnit u(kId, g, Areas(0));
+    ASSERT_FALSE(u.powerUp({{}, {}, {}, {}}));
+    const Bytes page = u.pageData(28, 0).bytes[0];
+    ASSERT_EQ(page.size(), 4096u + 128u);
+    Bytes l(512, 0xFF);
+    l[4] = 0x00;
+    for (int i = 0; i < 8; ++i) {
+        codes::VflParity(page.data() + 512 * i, 512, l.data() + 20 + 8 * i);
+        l[27 + 8 * i] = 0;
+    }
+    Bytes spare(128, 0xFF);
+    spare[1] = 0;
+    std::copy(l.begin(), l.begin() + 84, spare.begin() + 4);
+    codes::VflParity(l.data(), 512, spare.data() + 88);
+    spare[95] = 0;
+    std::copy(spare.begin() + 88, spare.begin() + 96, spare.begin() + 96);
+    EXPECT_EQ(Bytes(page.begin() + 4096, page.end()), spare);
+    EXPECT_EQ(Bytes(page.begin() + 2012, page.begin() + 4096), Bytes(4096 - 2012, 0));
+}
+
 TEST(PocketMory, FourBanks) {
     SchemeUnit u(kId, Device(256, 2), Areas(0x11000000));
     ASSERT_FALSE(u.powerUp({{}, {64 + 14}, {}, {}}));
