@@ -34,6 +34,9 @@ constexpr CrcParams kCrc32Mpeg2 = {32, 0x04C11DB7u, false, 0xFFFFFFFFu, 0};
 // x^32 + x^16 + x^12 + x^5 + 1 shifted least significant bit first from a register of 1, no
 // final XOR ("123456789": 0x04FC6C0A).
 constexpr CrcParams kCrc32Lsb84088000Init1 = {32, 0x84088000u, true, 1u, 0};
+// x^16 + x^12 + x^5 + 1 shifted least significant bit first (0x8408) from all ones, no final
+// XOR ("123456789": 0x6F91).
+constexpr CrcParams kCrc16Lsb8408 = {16, 0x8408u, true, 0xFFFFu, 0};
 
 class Crc {
 public:

@@ -339,6 +339,20 @@ void GetECCVal(const uint8_t* data, uint8_t* ecc) {
     ecc[3] = static_cast<uint8_t>(w.odd >> 8);
 }
 
+void ECC_Hamming_3BYTE(const uint8_t* data, uint8_t* out, bool wordBus16) {
+    HammingSums s = HammingSum(data, 512);
+    if (wordBus16 && s.total) s.lineOdd ^= 1u;
+    const EvenOdd w = MtkWords(s, 9);
+    out[0] = static_cast<uint8_t>(w.even);
+    out[1] = static_cast<uint8_t>(w.odd);
+    out[2] = static_cast<uint8_t>(((w.even >> 8) & 0x0Fu) | (((w.odd >> 8) & 0x0Fu) << 4));
+}
+
+uint32_t EccWord_512(const uint8_t* data) {
+    const EvenOdd w = MtkWords(HammingSum(data, 512), 9);
+    return (w.even << 16) | w.odd;
+}
+
 void make_ecc_256_ECC2(uint8_t* ecc, const uint8_t* data) {
     const EvenOdd w = MtkWords(HammingSum(data, 256), 8);
     const uint32_t e = ~w.even, o = ~w.odd;

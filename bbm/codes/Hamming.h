@@ -107,6 +107,13 @@ void GetECCVal(const uint8_t* data, uint8_t* ecc);
 // 256 bytes -> 3 bytes, every parity inverted (~): byte 0 = ~LE1..~LE7, bit 7 0; byte 1 =
 // ~LO5 ~LO6 ~LO7 0 ~CE1 ~CE2 ~CE4 ~LE0; byte 2 = ~CO1 ~CO2 ~CO4 ~LO0..~LO4 (bit 0 first).
 void make_ecc_256_ECC2(uint8_t* ecc, const uint8_t* data);
+// The 12 address-bit parity pairs of 512 bytes, nothing inverted: for every 1 bit at A = 8 x
+// byte + bit, E(k) toggles where bit k of A is 0 and O(k) where it is 1 (k = 0..11). wordBus16
+// counts the byte index with bit 0 inverted (16-bit words, the first byte of each pair high).
+// ECC_Hamming_3BYTE: out[0] = E(0..7), out[1] = O(0..7), out[2] = E(8..11) | O(8..11) << 4.
+void ECC_Hamming_3BYTE(const uint8_t* data, uint8_t* out, bool wordBus16);
+// The 24-bit word of the same pairs: E(k) in bit 16 + k, O(k) in bit k.
+uint32_t EccWord_512(const uint8_t* data);
 // 8 bytes -> 2 bytes, inverted: byte 0 = ~CE1 ~CE2 ~CE4 ~LE0..~LE3, byte 1 = ~CO1 ~CO2 ~CO4
 // ~LO0..~LO3 (bit 0 first; LO3 is always 0), bit 7 of both 0.
 void make_ecc_8_ECC2(uint8_t* ecc, const uint8_t* data);

@@ -69,6 +69,15 @@ void BM_EccGenS_512(benchmark::State& s) {
 void BM_MakeEcc512_512(benchmark::State& s) {
     Run(s, 512, [](const uint8_t* d) { codes::make_ecc_512(d); });
 }
+void BM_EccHamming3Byte_512(benchmark::State& s) {
+    uint8_t out[3];
+    Run(s, 512, [&](const uint8_t* d) { codes::ECC_Hamming_3BYTE(d, out, false); });
+}
+void BM_EccWord_512(benchmark::State& s) {
+    uint32_t sink = 0;
+    Run(s, 512, [&](const uint8_t* d) { sink ^= codes::EccWord_512(d); });
+    benchmark::DoNotOptimize(sink);
+}
 void BM_MakeEcc512byte_512(benchmark::State& s) {
     int sink = 0;
     Run(s, 512, [&](const uint8_t* d) { sink ^= codes::make_ecc_512byte(d); });
@@ -200,6 +209,13 @@ void BM_Crc32Reflected_2048(benchmark::State& s) {
     Run(s, 2048, [&](const uint8_t* d) { sink ^= crc(d, 2048); });
     benchmark::DoNotOptimize(sink);
 }
+// The 16-bit reflected form over one 512-byte sector.
+void BM_Crc16Lsb8408_512(benchmark::State& s) {
+    static constexpr codes::Crc crc(codes::kCrc16Lsb8408);
+    uint32_t sink = 0;
+    Run(s, 512, [&](const uint8_t* d) { sink ^= crc(d, 512); });
+    benchmark::DoNotOptimize(sink);
+}
 
 // The 53-bit VFL parity of one 512-byte sector.
 void BM_VflParity_512(benchmark::State& s) {
@@ -221,6 +237,8 @@ BENCHMARK(BM_EccGen3_512);
 BENCHMARK(BM_EccGenS_512);
 BENCHMARK(BM_MakeEcc512_512);
 BENCHMARK(BM_MakeEcc512byte_512);
+BENCHMARK(BM_EccHamming3Byte_512);
+BENCHMARK(BM_EccWord_512);
 BENCHMARK(BM_MakeEcc3byte_3);
 BENCHMARK(BM_YaffsEccCalculate_2x256);
 BENCHMARK(BM_EccGenImi6b_512);
@@ -238,6 +256,7 @@ BENCHMARK(BM_V310Bch_520);
 BENCHMARK(BM_FragmentCode_528);
 BENCHMARK(BM_Crc32Bzip2_2048);
 BENCHMARK(BM_Crc32Reflected_2048);
+BENCHMARK(BM_Crc16Lsb8408_512);
 BENCHMARK(BM_RbaBch14_521);
 BENCHMARK(BM_RbaBch13_512);
 BENCHMARK(BM_RbaRs10_Sector528);

@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Bzip2", codes::kCrc32Bzip2, "123456789", 0xFC891918u},
         CheckCase{"Mpeg2", codes::kCrc32Mpeg2, "123456789", 0x0376E6E7u},
         CheckCase{"Lsb84088000Init1", codes::kCrc32Lsb84088000Init1, "123456789", 0x04FC6C0Au},
+        CheckCase{"Lsb8408", codes::kCrc16Lsb8408, "123456789", 0x6F91u},
         // The reflected IEEE CRC-32, with and without its final complement.
         CheckCase{"Crc32", {32, 0xEDB88320u, true, 0xFFFFFFFFu, 0xFFFFFFFFu}, "123456789",
                   0xCBF43926u},
