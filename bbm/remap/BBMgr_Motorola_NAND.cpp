@@ -74,8 +74,8 @@ void BBMgr_Motorola_NAND::Initialize() {
     // them would be overrun.
     if (m >= 512u) {
         const std::uint32_t chunks = m / 512u;
-        const std::uint32_t end = kCodeAt + (m_dev_word_size == 2 ? 6u * (chunks / 2u) : 3u * chunks);
-        if (m_spare_sz_bytes < end) BB_THROW(EXC_GENERAL, "Spare area too small for the table page codes.");
+        const std::uint32_t bytes = m_dev_word_size == 2 ? 6u * (chunks / 2u) : 3u * chunks;
+        if (bytes != 0 && m_spare_sz_bytes < kCodeAt + bytes) BB_THROW(EXC_GENERAL, "Spare area too small for the table page codes.");
     }
     // The table blocks and the pool lie below the device top: five blocks and the maximum.
     if (std::uint64_t{m_blk_bad_max} + kTableBlocks > m_img_blocks)
@@ -248,6 +248,8 @@ bool BBMgr_Motorola_NAND::MapTableGenerate() {
             const std::uint32_t r = FindReplacement(e.block, j, s);
             e.aux = r;
             UPDATE_BBM(e.block, m_bbm[s], r);
+            // Pool and tables share the top max + 5 blocks; a list within the maximum never
+            // makes them meet, a longer one would.
             if (r >= lowest_table) fault = "Replacement pool reaches the table blocks";
             else if (2u * e.block / m_mainarea_sz_bytes >= m_bbm_pages)
                 fault = "BBM entry lies past the table pages";
