@@ -200,16 +200,23 @@ bool BBMgrLexmarkRBA::BadBlocksReadNotify() {
             fail(s);
             continue;
         }
-        // A replacement chain that comes back to a block it passed never ends.
+        // A logical block whose chain of replacements comes back to a block it passed would never
+        // land (two bad blocks just below X); chains among the reserved blocks are never walked.
+        const std::uint32_t logical = NumBlocksProgGet();
         for (std::uint32_t i = 0; i < n && !m_cycle[s]; ++i) {
-            std::uint32_t b = list[i].aux, steps = 0;
-            for (std::uint32_t k = 0; k < n; ++k)
-                if (list[k].block == b) {
-                    if (++steps > n) break;
-                    b = list[k].aux;
-                    k = static_cast<std::uint32_t>(-1);
+            const std::uint32_t start = list[i].block;
+            if (start >= logical) continue;
+            std::uint32_t b = start, steps = 0;
+            for (std::uint32_t k = 0; k < n;) {
+                if (list[k].block != b) {
+                    ++k;
+                    continue;
                 }
-            if (steps > n) m_cycle[s] = true;
+                if (++steps > n) break;
+                b = list[k].aux;
+                k = 0;
+            }
+            m_cycle[s] = steps > n;
         }
         if (m_cycle[s]) {
             std::snprintf(msg, sizeof msg, "Replacement blocks run in a circle on DUT%d \n",
@@ -289,6 +296,7 @@ int BBMgrLexmarkRBA::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
         if ((active >> s & 1u) == 0 || pages[s] == nullptr || m_table_page[s] == nullptr) continue;
         std::uint8_t* t = m_table_page[s];
         BBTable_Flexmemcpy(t, reinterpret_cast<const std::uint8_t*>(pages[s]), m_page_size + m_spare_sz_words, 0);
+        BBMgr_SwapEndian(t, 0, nullptr, 0);
         // A written table page always has 00 at its chunk's first byte; an erased page is none.
         if (t[chunk] != 0x00) continue;
         // Read as the writer laid it out, over the entries it can place.

@@ -29,6 +29,15 @@ inline std::vector<std::uint16_t> Entries8(const Bytes& bytes, std::size_t pageB
     return e;
 }
 
+// Words as the algorithm's read gives them on a 16-bit bus: each device word from two bytes of
+// the page buffer as programmed, the first the low byte.
+inline std::vector<std::uint16_t> Entries16(const Bytes& bytes, std::size_t pageBytes) {
+    std::vector<std::uint16_t> e(pageBytes / 2, 0xFFFF);
+    for (std::size_t k = 0; k < e.size() && 2 * k + 1 < bytes.size(); ++k)
+        e[k] = static_cast<std::uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    return e;
+}
+
 // Runs the read-back protocol over the four devices; returns the answer of BB_GetBadBlockInfo
 // and the table it filled.
 inline std::pair<bool, Bytes> ReadBack(bench::SchemeUnit& u, const std::array<Device, 4>& devs) {
@@ -44,7 +53,8 @@ inline std::pair<bool, Bytes> ReadBack(bench::SchemeUnit& u, const std::array<De
         for (unsigned s = 0; s < 4; ++s) {
             auto it = devs[s].pages.find(
                 {static_cast<std::uint32_t>(blk), static_cast<std::uint32_t>(page)});
-            e[s] = Entries8(it == devs[s].pages.end() ? Bytes{} : it->second, g.pageBytes());
+            const Bytes& page = it == devs[s].pages.end() ? Bytes{} : it->second;
+            e[s] = g.busWidth == 16 ? Entries16(page, g.pageBytes()) : Entries8(page, g.pageBytes());
             ptrs[s] = e[s].data();
         }
         if (!m->BB_TableAnalyzeResult(i, ptrs)) break;
