@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -75,10 +76,8 @@ void BBMgrFS::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
     }
 }
 
-std::uint32_t BBMgrFS::NumBlocksProgGet() {
-    const std::uint32_t usable = m_dev_blocks - m_usRBABlkAmount;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+// The reserved area is the maximum's blocks: the skip count.
+std::uint32_t BBMgrFS::NumBlocksProgGet() { return SkipBlockCount(*this); }
 
 std::uint32_t BBMgrFS::NumBlocksReadGet() { return NumBlocksProgGet(); }
 

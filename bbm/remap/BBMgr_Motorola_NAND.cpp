@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "bbm/codes/Hamming.h"
+#include "bbm/frames/BBMgr_XSR.h"
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -19,12 +21,6 @@ namespace {
 
 constexpr std::uint32_t kTableBlocks = 5;
 constexpr std::uint32_t kMaxTableBlocks = 8192;
-
-bool Listed(const BadBlockMgr& m, std::uint32_t s, std::uint32_t blk) {
-    for (std::uint32_t i = 0; i < m.m_bad_blk_listed[s]; ++i)
-        if (m.m_bad_blk_list[s][i].block == blk) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -116,10 +112,7 @@ bool BBMgr_Motorola_NAND::HasSpecialBBmark() { return true; }
 
 std::uint16_t* BBMgr_Motorola_NAND::GetSpecialBBmark() { return m_desc; }
 
-std::uint32_t BBMgr_Motorola_NAND::NumBlocksProgGet() {
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+std::uint32_t BBMgr_Motorola_NAND::NumBlocksProgGet() { return SkipBlockCount(*this); }
 
 std::uint32_t BBMgr_Motorola_NAND::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
@@ -236,7 +229,7 @@ bool BBMgr_Motorola_NAND::MapTableGenerate() {
         std::uint32_t b = m_dev_blocks;
         for (std::uint32_t t = 0; t < kTableBlocks; ++t) {
             do --b;
-            while (b > 0 && Listed(*this, s, b));
+            while (b > 0 && reserve::Listed(*this, s, b));
             m_table_blk[s][t] = b;
         }
         const std::uint32_t lowest_table = m_table_blk[s][kTableBlocks - 1u];
@@ -262,7 +255,7 @@ bool BBMgr_Motorola_NAND::MapTableGenerate() {
 std::uint32_t BBMgr_Motorola_NAND::FindReplacement(std::uint32_t, std::uint32_t index, std::uint32_t s) {
     std::uint32_t r = PoolStart();
     for (std::uint32_t found = 0;; ++r) {
-        if (Listed(*this, s, r)) continue;
+        if (reserve::Listed(*this, s, r)) continue;
         if (found++ == index) return r;
     }
 }

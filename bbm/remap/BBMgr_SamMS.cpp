@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "bbm/codes/Hamming.h"
+#include "bbm/frames/BBMgr_XSR.h"
+#include "bbm/frames/SkipCounts.h"
 #include "framework/LM_Throw.h"
 #include "ImagePageInfo.h"
 #include "platform/ose/ose.h"
@@ -14,12 +16,6 @@ namespace {
 
 const char* const kNoMemory = "No memory for the BBFI buffers";
 constexpr std::uint32_t kCodeBytes = 512;  // the page code covers the page's first 512 bytes
-
-bool Listed(const BadBlockMgr& m, std::uint32_t s, std::uint32_t blk) {
-    for (std::uint32_t i = 0; i < m.m_bad_blk_listed[s]; ++i)
-        if (m.m_bad_blk_list[s][i].block == blk) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -80,10 +76,7 @@ void BBMgr_SamMS::BlockNumTranslate(std::uint32_t blk, std::uint32_t phys[4]) {
     }
 }
 
-std::uint32_t BBMgr_SamMS::NumBlocksProgGet() {
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+std::uint32_t BBMgr_SamMS::NumBlocksProgGet() { return SkipBlockCount(*this); }
 
 std::uint32_t BBMgr_SamMS::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
@@ -131,7 +124,7 @@ bool BBMgr_SamMS::BadBlocksReadNotify() {
 
         std::int64_t b = std::int64_t{m_dev_blocks} - 1;
         const std::int64_t floor = std::int64_t{m_dev_blocks} - 2 - m_blk_bad_max;
-        while (b > floor && Listed(*this, s, static_cast<std::uint32_t>(b))) {
+        while (b > floor && reserve::Listed(*this, s, static_cast<std::uint32_t>(b))) {
             ++r.bad_count;
             --b;
         }
@@ -143,9 +136,9 @@ bool BBMgr_SamMS::BadBlocksReadNotify() {
         std::uint16_t k = static_cast<std::uint16_t>(r.bbfi_blk - 1u);
         for (std::uint32_t n = 0; n < m_dev_blocks; ++n) {
             std::uint8_t* entry = GetPointerToBlockInBBFI(r.table, n);
-            if (Listed(*this, s, n)) {
+            if (reserve::Listed(*this, s, n)) {
                 ++r.bad_count;
-                while (Listed(*this, s, k) && r.bad_count <= m_blk_bad_max) {
+                while (reserve::Listed(*this, s, k) && r.bad_count <= m_blk_bad_max) {
                     ++r.bad_count;
                     --k;
                 }
