@@ -295,8 +295,14 @@ int BBMgrLexmarkRBA::BB_TableAnalyzeResult(int index, std::uint16_t* pages[4]) {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((active >> s & 1u) == 0 || pages[s] == nullptr || m_table_page[s] == nullptr) continue;
         std::uint8_t* t = m_table_page[s];
-        BBTable_Flexmemcpy(t, reinterpret_cast<const std::uint8_t*>(pages[s]), m_page_size + m_spare_sz_words, 0);
-        BBMgr_SwapEndian(t, 0, nullptr, 0);
+        // The page bytes as the writer laid them out. A 16-bit device word is the host-order word
+        // the program path took from two page bytes, so the words read back hold those bytes in
+        // memory on either host byte order (the word-wise copy and pair exchange would give them
+        // exchanged on the big-endian target).
+        if (m_dev_word_size == 2)
+            std::memcpy(t, pages[s], m_page_sz_bytes);
+        else
+            BBTable_Flexmemcpy(t, reinterpret_cast<const std::uint8_t*>(pages[s]), m_page_size + m_spare_sz_words, 8);
         // A written table page always has 00 at its chunk's first byte; an erased page is none.
         if (t[chunk] != 0x00) continue;
         // Read as the writer laid it out, over the entries it can place.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -29,12 +30,12 @@ inline std::vector<std::uint16_t> Entries8(const Bytes& bytes, std::size_t pageB
     return e;
 }
 
-// Words as the algorithm's read gives them on a 16-bit bus: each device word from two bytes of
-// the page buffer as programmed, the first the low byte.
+// Words as the algorithm's read gives them on a 16-bit bus: each device word is the host-order
+// word the program path took from two bytes of the page buffer, so it reads back the same.
 inline std::vector<std::uint16_t> Entries16(const Bytes& bytes, std::size_t pageBytes) {
     std::vector<std::uint16_t> e(pageBytes / 2, 0xFFFF);
     for (std::size_t k = 0; k < e.size() && 2 * k + 1 < bytes.size(); ++k)
-        e[k] = static_cast<std::uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+        std::memcpy(&e[k], &bytes[2 * k], 2);
     return e;
 }
 
