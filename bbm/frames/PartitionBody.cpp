@@ -119,10 +119,18 @@ std::uint32_t CountBad(const BAD_BLK_ENTRY* list, std::uint32_t listed, std::uin
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
                     std::uint32_t* bad) {
-    *bad = CountBad(m.m_bad_blk_list[s], m.m_bad_blk_listed[s], p.start, p.end);
+    return CheckPartition(m, s, n, p, shortage, lines, file, bad, m.m_bad_blk_list[s],
+                          m.m_bad_blk_listed[s]);
+}
+
+bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
+                    const char* shortage, const CheckLines& lines, const char* file,
+                    std::uint32_t* bad, const BAD_BLK_ENTRY* list, std::uint32_t listed) {
+    *bad = CountBad(list, listed, p.start, p.end);
     // Size from End and Start as numbers: an End below Start holds nothing.
     const std::int64_t size = static_cast<std::int64_t>(p.end) - p.start + 1;
-    if (static_cast<std::int64_t>(*bad) > size - static_cast<std::int64_t>(p.length)) {
+    if (shortage != nullptr &&
+        static_cast<std::int64_t>(*bad) > size - static_cast<std::int64_t>(p.length)) {
         char msg[100];
         std::snprintf(msg, sizeof msg, shortage, static_cast<int>(n),
                       static_cast<int>(BadBlockMgr::SocketNumChange(s + 1u)));
@@ -401,11 +409,12 @@ void BBMgr_PartitionBody::MapSocket(std::uint32_t s) {
 
 bool BBMgr_PartitionBody::MapPartition(std::uint32_t s, std::uint32_t n) {
     const std::uint16_t here = static_cast<std::uint16_t>(__LINE__);
-    if (!partition::CheckPartition(*this, s, n, m_part[n], m_variant.shortage, {here, here},
-                                   m_variant.file, &m_bad_in_part[s * m_count + n]))
+    const BadList bad = BadListOf(s);
+    if (!partition::CheckPartition(*this, s, n, m_part[n], ShortageLine(n), {here, here},
+                                   m_variant.file, &m_bad_in_part[s * m_count + n], bad.list,
+                                   bad.listed))
         return false;
-    partition::WalkPartition(m_bad_blk_list[s], m_bad_blk_listed[s], WalkOf(n), m_pBlockMap[s],
-                             m_dev_blocks);
+    partition::WalkPartition(bad.list, bad.listed, WalkOf(n), m_pBlockMap[s], m_dev_blocks);
     return true;
 }
 

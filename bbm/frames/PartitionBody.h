@@ -110,6 +110,11 @@ struct CheckLines {
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
                     std::uint32_t* bad);
+// The same over a list of the caller's (bad blocks in another numbering); a null shortage line
+// makes no shortage report.
+bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
+                    const char* shortage, const CheckLines& lines, const char* file,
+                    std::uint32_t* bad, const BAD_BLK_ENTRY* list, std::uint32_t listed);
 
 // One partition's walk on one socket: logical blocks onto the good blocks of [first, last],
 // never past them, so a partition short of good blocks leaves its last logical blocks (its
@@ -250,6 +255,15 @@ protected:
     virtual void EditProgramList();
     // The walk of used partition n.
     virtual partition::Walk WalkOf(std::uint32_t n) const { return partition::SkipWalk(m_part[n]); }
+    // The shortage line of used partition n (the Variant's); null: no shortage report.
+    virtual const char* ShortageLine(std::uint32_t) const { return m_variant.shortage; }
+    // Socket s's bad blocks as its partitions are counted and walked (in walk space): the
+    // socket's list unless a layer numbers them otherwise.
+    struct BadList {
+        const BAD_BLK_ENTRY* list;
+        std::uint32_t listed;
+    };
+    virtual BadList BadListOf(std::uint32_t s) const { return {m_bad_blk_list[s], m_bad_blk_listed[s]}; }
     // Every socket's map from scratch (MapSocket for each).
     void MapBlocks();
     // Socket s's map: every entry kNoBlock, then MapPartition for each used partition in turn
