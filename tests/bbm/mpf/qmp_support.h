@@ -14,11 +14,13 @@ struct Part {
     std::uint32_t start, end, length;
 };
 
-// "<family> n Start / End / Length" for n = 1 .. 16: the given partitions first, the rest unused.
+// "<family> n Start / End / Length" for n = 1 .. count: the given partitions first, the rest
+// unused.
 inline std::map<std::string, std::uint32_t> Partitions(const std::vector<Part>& parts,
-                                                       const std::string& family = "QMP Partition") {
+                                                       const std::string& family = "QMP Partition",
+                                                       unsigned count = 16) {
     std::map<std::string, std::uint32_t> s;
-    for (unsigned n = 1; n <= 16; ++n) {
+    for (unsigned n = 1; n <= count; ++n) {
         const std::string base = family + " " + std::to_string(n) + " ";
         const bool used = n <= parts.size();
         s[base + "Start"] = used ? parts[n - 1].start : N;
