@@ -34,8 +34,6 @@ public:
         if (m_count < 2 || !IsPartitionUsed(1)) return 0;
         return static_cast<std::uint32_t>(blk) >= m_part[1].start ? 0x0F : 0;
     }
-
-    std::uint16_t* GetSpecialBBmark() override { return nullptr; }
 };
 
 }  // namespace
