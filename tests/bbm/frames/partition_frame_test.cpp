@@ -43,6 +43,22 @@ std::map<std::string, std::uint32_t> Layout(std::uint32_t start2, std::uint32_t 
     return s;
 }
 
+// Partition 2 reports no shortage; every socket walks over blocks 10-18 whatever it reported.
+class HookBody : public BBMgr_PartitionBody {
+public:
+    using BBMgr_PartitionBody::BBMgr_PartitionBody;
+
+protected:
+    const char* ShortageLine(std::uint32_t n) const override {
+        return n == 1 ? nullptr : BBMgr_PartitionBody::ShortageLine(n);
+    }
+    BadList BadListOf(std::uint32_t) const override { return {kList, 9}; }
+
+private:
+    static constexpr BAD_BLK_ENTRY kList[9] = {{10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 0},
+                                               {15, 0}, {16, 0}, {17, 0}, {18, 0}};
+};
+
 BadBlockMgr::BB_SCHEME_PARAMS Params(bench::SchemeUnit& u) {
     BadBlockMgr::BB_SCHEME_PARAMS p{};
     p.dev_blks = 64;
@@ -102,6 +118,31 @@ TEST(PartitionFrame, LayersChooseTheCountAndTheWalk) {
         std::array<std::uint32_t, 4> phys;
     } cases[] = {{2, {2, 2, 2, 2}}, {3, {3, N, 3, 3}}, {4, {4, 4, 4, 4}}, {21, {21, N, 21, 21}},
                  {22, {22, 22, 22, 22}}, {30, {N, N, N, N}}};
+    for (const Case& c : cases) {
+        std::array<std::uint32_t, 4> phys{};
+        m->BlockNumTranslate(c.logical, phys.data());
+        EXPECT_EQ(phys, c.phys) << c.logical;
+    }
+    BadBlockMgr::DeleteObj(m);
+}
+
+TEST(PartitionFrame, LayersChooseTheShortageLineAndTheBadList) {
+    bench::SchemeUnit u(1, bench::LargePage(64), Layout(10, 2));
+    BadBlockMgr::BB_SCHEME_PARAMS p = Params(u);
+    BadBlockMgr* m = BadBlockMgr::ConstructScheme<HookBody>(&p, kDataOnly);
+    ASSERT_NE(m, nullptr);
+    m->Initialize();
+    m->NewDevicesNotify();
+    const std::size_t reports = u.failReports().size();
+    EXPECT_FALSE(m->BadBlocksReadNotify());
+    // Partition 2 (blocks 10-19, nine of them in the layer's list, two image blocks): short, not
+    // reported.
+    EXPECT_EQ(u.failReports().size(), reports);
+    EXPECT_EQ(static_cast<B*>(m)->BadBlocksIn(0, 1), 9u);
+    struct Case {
+        std::uint32_t logical;
+        std::array<std::uint32_t, 4> phys;
+    } cases[] = {{9, {9, 9, 9, 9}}, {10, {19, 19, 19, 19}}, {11, {N, N, N, N}}};
     for (const Case& c : cases) {
         std::array<std::uint32_t, 4> phys{};
         m->BlockNumTranslate(c.logical, phys.data());
