@@ -42,7 +42,8 @@ public:
     void Initialize() override {
         BBMgr_PartitionBody::Initialize();
         for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-            HostBuffer(m_pWindowBadBlks[s], (m_blk_bad_max + 1u) * sizeof(BAD_BLK_ENTRY),
+            HostBuffer(m_pWindowBadBlks[s],
+                       (m_blk_bad_max + 1u) * static_cast<std::uint32_t>(sizeof(BAD_BLK_ENTRY)),
                        EXC_GENERAL, __LINE__, kVariant.file, "Malloc is not successful.");
     }
 
