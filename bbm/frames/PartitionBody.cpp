@@ -116,6 +116,30 @@ std::uint32_t CountBad(const BAD_BLK_ENTRY* list, std::uint32_t listed, std::uin
     return bad;
 }
 
+bool ReportShortage(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const char* shortage) {
+    char msg[100];
+    std::snprintf(msg, sizeof msg, shortage, static_cast<int>(n),
+                  static_cast<int>(BadBlockMgr::SocketNumChange(s + 1u)));
+    m.m_prog_api_p->EvtLogPost(msg);
+    return m.m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s),
+                                         0, 1);
+}
+
+void DropUnmapped(std::uint32_t* const maps[4], std::uint32_t blk,
+                  BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]) {
+    std::uint8_t unmapped = 0;
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
+        if (maps[s] != nullptr && maps[s][blk] == kUnused)
+            unmapped = static_cast<std::uint8_t>(unmapped | 1u << s);
+    if (unmapped == 0) return;  // the usual case: no register read
+    unmapped = static_cast<std::uint8_t>(unmapped & ActiveDUTMaskGet());
+    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if ((unmapped >> s & 1u) == 0) continue;
+        mode = BadBlockMgr::DATA_PER_DUT;
+        data[s] = nullptr;
+    }
+}
+
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
                     std::uint32_t* bad) {
@@ -130,13 +154,8 @@ bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Part
     // Size from End and Start as numbers: an End below Start holds nothing.
     const std::int64_t size = static_cast<std::int64_t>(p.end) - p.start + 1;
     if (shortage != nullptr &&
-        static_cast<std::int64_t>(*bad) > size - static_cast<std::int64_t>(p.length)) {
-        char msg[100];
-        std::snprintf(msg, sizeof msg, shortage, static_cast<int>(n),
-                      static_cast<int>(BadBlockMgr::SocketNumChange(s + 1u)));
-        m.m_prog_api_p->EvtLogPost(msg);
-        m.m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1);
-    }
+        static_cast<std::int64_t>(*bad) > size - static_cast<std::int64_t>(p.length))
+        ReportShortage(m, s, n, shortage);
     if (p.end >= m.m_dev_blocks)
         ExcErrorMsg(EXC_ASSERT, lines.end, file, "assert failed: endPart<m_dev_blocks");
     if (static_cast<std::int32_t>(p.start) < 0)
@@ -145,9 +164,10 @@ bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Part
 }
 
 std::uint32_t WalkPartition(const BAD_BLK_ENTRY* list, std::uint32_t listed, const Walk& w,
-                            std::uint32_t* map, std::uint32_t map_blocks) {
+                            std::uint32_t* map, std::uint32_t map_blocks, std::uint32_t* after) {
+    if (after != nullptr) *after = w.first;
     if (w.first > w.last || w.blocks == 0) return 0;
-    const bool pairs = w.mode == Walk::Mode::Pairs;
+    const bool pairs = w.mode == Walk::Mode::Pairs || w.mode == Walk::Mode::PairsInPlace;
     const std::uint64_t unit = pairs ? 2 : 1;
     const std::uint64_t units = (static_cast<std::uint64_t>(w.last) - w.first + 1u) / unit;
     std::int64_t k = w.downward ? static_cast<std::int64_t>(listed) - 1 : 0;
@@ -175,14 +195,15 @@ std::uint32_t WalkPartition(const BAD_BLK_ENTRY* list, std::uint32_t listed, con
     for (std::uint64_t u = 0; u < units && next < w.blocks; ++u) {
         const std::uint64_t lo = w.downward ? w.last - u * unit - (unit - 1u) : w.first + u * unit;
         const bool isBad = bad(lo);
-        if (w.mode == Walk::Mode::InPlace) {
-            if (!isBad) place(next, lo);
-            ++next;
+        if (w.mode == Walk::Mode::InPlace || w.mode == Walk::Mode::PairsInPlace) {
+            for (std::uint64_t j = 0; j < unit && next < w.blocks; ++j, ++next)
+                if (!isBad) place(next, w.downward ? lo + unit - 1u - j : lo + j);
             continue;
         }
         if (isBad) continue;
         for (std::uint64_t j = 0; j < unit && next < w.blocks; ++j, ++next)
             place(next, w.downward ? lo + unit - 1u - j : lo + j);
+        if (after != nullptr && !w.downward) *after = static_cast<std::uint32_t>(lo + unit);
     }
     return placed;
 }
@@ -374,18 +395,7 @@ std::uint32_t BBMgr_PartitionBody::NumBlocksProgGet() { return m_dev_blocks; }
 void BBMgr_PartitionBody::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_E& mode,
                                       std::uint8_t* data[4], ImagePageInfo& ipi) {
     BadBlockMgr::PageDataGet(blk, page, mode, data, ipi);
-    if (blk >= m_dev_blocks) return;
-    std::uint8_t unmapped = 0;
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (m_pBlockMap[s] != nullptr && m_pBlockMap[s][blk] == kNoBlock)
-            unmapped = static_cast<std::uint8_t>(unmapped | 1u << s);
-    if (unmapped == 0) return;  // the usual case: no register read
-    unmapped = static_cast<std::uint8_t>(unmapped & ActiveDUTMaskGet());
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if ((unmapped >> s & 1u) == 0) continue;
-        mode = DATA_PER_DUT;
-        data[s] = nullptr;
-    }
+    if (blk < m_dev_blocks) partition::DropUnmapped(m_pBlockMap, blk, mode, data);
 }
 
 bool BBMgr_PartitionBody::BadBlocksReadNotify() {

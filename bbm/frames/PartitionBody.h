@@ -124,6 +124,8 @@ struct Walk {
         Skip,     // logical + i onto the (i+1)-th good block from the walk's start
         InPlace,  // logical + i onto first + i when good, else no block (a hole)
         Pairs,    // two logical blocks onto each pair (first + 2k, first + 2k + 1) good in both
+        PairsInPlace,  // logical + 2k, + 2k + 1 onto first + 2k, + 2k + 1 when both good, else
+                       // neither gets a block
     };
     Mode mode;
     bool downward;            // from last down: the last logical block onto the highest good one
@@ -141,8 +143,21 @@ inline Walk SkipWalk(const Partition& p) {
 }
 // Writes map[logical] = device block for each block placed (logical blocks at or beyond
 // map_blocks are passed over) and returns how many got a block. The list is ascending.
+// after, when given, gets the physical position (walk space) behind the last block placed of an
+// upward walk, first when none was placed: where a following walk goes on.
 std::uint32_t WalkPartition(const BAD_BLK_ENTRY* list, std::uint32_t listed, const Walk& w,
-                            std::uint32_t* map, std::uint32_t map_blocks);
+                            std::uint32_t* map, std::uint32_t map_blocks,
+                            std::uint32_t* after = nullptr);
+
+// The shortage of partition n on socket s: the line (a format of the partition index and the
+// socket number users see) to the event log, then socket s failed as a READ failure. Returns the
+// host's answer.
+bool ReportShortage(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const char* shortage);
+
+// The null-page rule: a socket in the job whose map (maps[s], when present) has no block for blk
+// gets a null pointer in DATA_PER_DUT, so it leaves the page out.
+void DropUnmapped(std::uint32_t* const maps[4], std::uint32_t blk,
+                  BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]);
 
 }  // namespace partition
 

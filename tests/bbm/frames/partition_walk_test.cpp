@@ -50,6 +50,10 @@ TEST(PartitionWalk, PlacesLogicalBlocksOnTheGoodBlocksOfItsRangeOnly) {
         {"pairs counted from the cursor, a lone last block unused", {},
          with(skip, [](Walk& w) { w.mode = Walk::Mode::Pairs, w.first = 3; }),
          {N, N, 3, 4, 5, 6, N, N, N, N, N, N}, 4},
+        {"pairs in place: a bad block leaves a hole of two", {4},
+         with(skip, [](Walk& w) { w.mode = Walk::Mode::PairsInPlace; }), {N, N, 2, 3, N, N, 6, 7, N, N, N, N}, 4},
+        {"pairs in place: both bad is one hole", {6, 7},
+         with(skip, [](Walk& w) { w.mode = Walk::Mode::PairsInPlace; }), {N, N, 2, 3, 4, 5, N, N, N, N, N, N}, 4},
         {"downward: the last logical block on the highest good", {5, 7},
          with(skip, [](Walk& w) { w.downward = true; }), {N, N, N, N, 2, 3, 4, 6, N, N, N, N}, 4},
         {"downward pairs", {3}, with(skip, [](Walk& w) { w.downward = true, w.mode = Walk::Mode::Pairs; }),
@@ -70,6 +74,32 @@ TEST(PartitionWalk, PlacesLogicalBlocksOnTheGoodBlocksOfItsRangeOnly) {
                                            map.data(), 12),
                   c.placed);
         EXPECT_EQ(map, c.map);
+    }
+}
+
+// Where an upward walk stopped, so that the next one goes on from there.
+TEST(PartitionWalk, ReportsThePositionBehindItsLastPlacedBlock) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> bad;
+        Walk walk;
+        std::uint32_t after;
+    };
+    const std::vector<Case> cases = {
+        {"skip over a run", {3, 4}, {Walk::Mode::Skip, false, 2, 9, 2, 3, nullptr, nullptr}, 7},
+        {"a bad block just behind is left to the next walk", {5}, {Walk::Mode::Skip, false, 2, 9, 2, 3, nullptr, nullptr}, 5},
+        {"pairs", {4}, {Walk::Mode::Pairs, false, 3, 9, 0, 4, nullptr, nullptr}, 9},
+        {"nothing placed", {}, {Walk::Mode::Skip, false, 6, 9, 0, 0, nullptr, nullptr}, 6},
+        {"range without a good block", {6, 7}, {Walk::Mode::Skip, false, 6, 7, 0, 2, nullptr, nullptr}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<BAD_BLK_ENTRY> list = List(c.bad);
+        std::vector<std::uint32_t> map(12, N);
+        std::uint32_t after = N;
+        partition::WalkPartition(list.data(), static_cast<std::uint32_t>(list.size()), c.walk, map.data(),
+                                 12, &after);
+        EXPECT_EQ(after, c.after);
     }
 }
 
