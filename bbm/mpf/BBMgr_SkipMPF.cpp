@@ -40,7 +40,7 @@ void BBMgr_SkipMPF::ReadSettings() {
     const std::uint16_t here = static_cast<std::uint16_t>(__LINE__);
     SFValueGetPrivate("SMP Partition Number", &m_num_parts, here, variant().file);
     // Beyond the arrays; a boot copy needs its partition 1.
-    if (m_num_parts > m_smp.max_parts || (m_smp.list == Smp::List::BootCopy && m_num_parts == 0))
+    if (m_num_parts > m_count || (m_smp.list == Smp::List::BootCopy && m_num_parts == 0))
         Fail(EXC_GENERAL, __LINE__, "Partition Number is invalid value.");
     for (std::uint32_t n = 0; n < m_count; ++n)
         m_part[n] = {partition::kUnused, partition::kUnused, 0, 0, 0};

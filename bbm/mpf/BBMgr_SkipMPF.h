@@ -1,8 +1,8 @@
 // The "SMP" partition schemes: partitions given in pages ("SMP Partition n Start" and End:
 // the blocks that hold those pages; Length rounded up to whole blocks), "SMP Partition Number"
-// of them, each skip-mapped on the partition body's walk. Registrations choose the partition
-// count, the program-list rule, a boot-block copy served for partition 1 and a block range
-// mapped in pairs.
+// of them (at most the Variant's count, 28 or 16), each skip-mapped on the partition body's walk.
+// Registrations choose the partition count, the program-list rule, a boot-block copy served for
+// partition 1 and a block range mapped in pairs.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ public:
             BootCopy,        // TailsFromSecond, and partition 1 is Start .. End - 1 holding copies
                              // of the image's first block, End kept spare
         };
-        std::uint32_t max_parts;  // 28 or 16
         List list;
         bool special_range;  // "SWP: Special Range Start/End Block" mapped in pairs
     };
@@ -45,7 +44,6 @@ public:
     std::uint32_t SpecialRangeEnd() const { return m_range_end; }
 
 protected:
-    std::uint32_t PartitionsWanted() override { return m_smp.max_parts; }
     void ReadSettings() override;
     void EditProgramList() override;
     bool MapPartition(std::uint32_t s, std::uint32_t n) override;

@@ -11,7 +11,7 @@ constexpr B::Variant kVariant = {
     /*page_size_check*/ false, /*refuse_data_overlap*/ false,
     {B::Descriptor::Kind::Settings, B::Descriptor::Entries::Count, 64, {}, {}},
     B::Special::Always, "Not enough blocks in partition %d on DUT%d \n"};
-constexpr BBMgr_SkipMPF::Smp kSmp = {28, BBMgr_SkipMPF::Smp::List::Outside, false};
+constexpr BBMgr_SkipMPF::Smp kSmp = {BBMgr_SkipMPF::Smp::List::Outside, false};
 
 }  // namespace
 

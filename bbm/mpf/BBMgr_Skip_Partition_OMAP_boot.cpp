@@ -11,7 +11,7 @@ constexpr B::Variant kVariant = {
     /*page_size_check*/ false, /*refuse_data_overlap*/ false,
     {B::Descriptor::Kind::None, B::Descriptor::Entries::SpareBytes, 0, {}, {}},
     B::Special::Never, "Not enough blocks in partition %d on DUT%d \n"};
-constexpr BBMgr_SkipMPF::Smp kSmp = {16, BBMgr_SkipMPF::Smp::List::BootCopy, false};
+constexpr BBMgr_SkipMPF::Smp kSmp = {BBMgr_SkipMPF::Smp::List::BootCopy, false};
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The QMP partition registrations as the registry knows them: names, file names and destructor
+// The partition registrations as the registry knows them: names, file names and destructor
 // chains (`nandprog schemes` lists them, tests/tools).
 #include <gtest/gtest.h>
 
@@ -47,7 +47,27 @@ const Registration kRegistrations[] = {
     {311, "Skip BCH4", "..\\BBMgr_Skip_BCH4", Chain("BBMgr_Skip_BCH4")},
     {219, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM", Chain("BBMgr_QualcommMPF")},
     {231, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC", Chain("BBMgr_QualcommMPF")},
+    {66, "Skip with Partition style", "..\\BBMgr_Skip_Partition", Chain("BBMgr_SkipMPF")},
+    {120, "Skip with Partition style", "..\\BBMgr_Skip_Partition_OMAP_boot", Chain("BBMgr_SkipMPF_OMAP")},
+    {149, "Skip with Partition style", "..\\BBMgr_Skip_Partition_NO_OMAP_boot", Chain("BBMgr_SkipMPF_No_OMAP")},
+    {215, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21", Chain("BBMgr_SkipMPF_V21")},
+    {9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS", Chain("BBMgr_QualcommEFS")},
+    {56, "Qualcomm MSM6280 EFS style", "..\\BBMgr_Qualcomm6280EFS", Chain("BBMgr_Qualcomm6280EFS")},
+    {43, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS", Chain("BBMgr_QualcommSkipEFS")},
+    {243, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF", Chain("BBMgr_MBBS_MPF")},
 };
+
+// The SMP, "SWP" and "ALG_MBBS" settings of the other partition registrations, beside the QMP ones.
+std::map<std::string, std::uint32_t> SettingsOf(std::uint32_t id) {
+    std::map<std::string, std::uint32_t> s = qmptest::TwoPartitions(qmptest::FamilyOf(id));
+    s.insert({{"SMP Partition Number", 1},           {"SMP Partition 1 Start", 0},
+              {"SMP Partition 1 End", 199},          {"SMP Partition 1 Length", 100},
+              {"SWP: Special Range Start Block", 10}, {"SWP: Special Range End Block", 19},
+              {"ALG_MBBS: Partition 0 Start", 0},    {"ALG_MBBS: Partition 0 Length", 4},
+              {"ALG_MBBS: Partition 0 Size", 4},     {"ALG_MBBS: Partition 1 Start", 4},
+              {"ALG_MBBS: Partition 1 Length", 4},   {"ALG_MBBS: Partition 1 Size", 4}});
+    return s;
+}
 
 void PrintTo(const Registration& c, std::ostream* os) { *os << "Id" << c.id; }
 
@@ -57,7 +77,7 @@ TEST_P(QmpRegistration, AnswersItsNameAndFileAndDestroysThroughItsOwnChain) {
     const Registration& r = GetParam();
     ASSERT_TRUE(bench::Registered(r.id, r.name, r.file));
     {
-        SchemeUnit u(r.id, bench::LargePage(1024), qmptest::TwoPartitions(qmptest::FamilyOf(r.id)));
+        SchemeUnit u(r.id, bench::LargePage(1024), SettingsOf(r.id));
         ASSERT_NE(u.get(), nullptr);
         EXPECT_TRUE(u.harness().eventLogContains(std::string("Bad blocking scheme = ") + r.name));
         ose_sim::clearDebug();
