@@ -97,7 +97,7 @@ std::uint32_t ReadPartitions(BadBlockMgr& m, const SettingNames& names, const Se
     };
     for (std::uint32_t n = 0; n < count; ++n) {
         Partition& p = parts[n];
-        const int number = static_cast<int>(n + 1u);
+        const int number = names.first + static_cast<int>(n);
         read(names.start, number, &p.start, lines.start);
         read(names.end, number, &p.end, lines.end);
         read(names.length, number, &p.length, lines.length);
@@ -142,19 +142,21 @@ void DropUnmapped(std::uint32_t* const maps[4], std::uint32_t blk,
 
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
-                    std::uint32_t* bad) {
+                    std::uint32_t* bad, std::uint32_t most_bad) {
     return CheckPartition(m, s, n, p, shortage, lines, file, bad, m.m_bad_blk_list[s],
-                          m.m_bad_blk_listed[s]);
+                          m.m_bad_blk_listed[s], most_bad);
 }
 
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
-                    std::uint32_t* bad, const BAD_BLK_ENTRY* list, std::uint32_t listed) {
+                    std::uint32_t* bad, const BAD_BLK_ENTRY* list, std::uint32_t listed,
+                    std::uint32_t most_bad) {
     *bad = CountBad(list, listed, p.start, p.end);
     // Size from End and Start as numbers: an End below Start holds nothing.
     const std::int64_t size = static_cast<std::int64_t>(p.end) - p.start + 1;
     if (shortage != nullptr &&
-        static_cast<std::int64_t>(*bad) > size - static_cast<std::int64_t>(p.length))
+        (static_cast<std::int64_t>(*bad) > size - static_cast<std::int64_t>(p.length) ||
+         *bad > most_bad))
         ReportShortage(m, s, n, shortage);
     if (p.end >= m.m_dev_blocks)
         ExcErrorMsg(EXC_ASSERT, lines.end, file, "assert failed: endPart<m_dev_blocks");
@@ -345,6 +347,16 @@ void BBMgr_PartitionBody::BuildDescriptor() {
         const MarkCodes& c = m_dev_word_size == 1 ? d.narrow : d.wide;
         given = c.codes;
         end = c.end;
+    } else if (d.kind == Descriptor::Kind::Position) {
+        const bool narrow = m_dev_word_size == 1;
+        const std::uint32_t fallback = narrow && m_page_size == 512 ? 5u : 0u;
+        unsigned long pos = fallback;
+        m_prog_api_p->SFValueGet("BB Mark position", &pos);
+        const unsigned long at = narrow || d.position_in_words ? pos : pos / 2u;
+        // The position's code would replace the end code or lie past the buffer.
+        if (at >= e - 1u) Fail(EXC_GENERAL, __LINE__, "BB Mark position is invalid value.");
+        put(narrow ? fallback : 0u, narrow ? SBBM_LOW_AND : SBBM_WORD_AND);
+        put(static_cast<std::uint32_t>(at), narrow ? SBBM_LOW_AND : SBBM_WORD_AND);
     } else {
         unsigned long v = 0, o = 0, m = 0;
         m_prog_api_p->SFValueGet("Special BB Mark Valid", &v);
@@ -433,6 +445,7 @@ bool BBMgr_PartitionBody::HasSpecialBBmark() {
         case Special::Always: return true;
         case Special::Never: return false;
         case Special::AboveSmallPage: return m_page_size > 512;
+        case Special::UpToSmallPage: return m_page_size <= 512;
     }
     return false;
 }

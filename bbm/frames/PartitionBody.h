@@ -71,13 +71,14 @@ struct DataCheck {
 DataCheck EnableOnlyData(FlashProgAPI& host, const Partition* parts, std::uint32_t count,
                          std::uint32_t dev_blocks);
 
-// A family of partition settings: printf formats with one %d, the partition number from 1
-// ("QMP Partition %d Start"); attribute null when the family has none.
+// A family of partition settings: printf formats with one %d, the partition number from
+// `first` ("QMP Partition %d Start"); attribute null when the family has none.
 struct SettingNames {
     const char* start;
     const char* end;
     const char* length;
     const char* attribute;
+    int first = 1;  // the number of the first partition in the names (the v2.1 family counts from 0)
 };
 // "QMP Partition %d Start", "... End", "... Length".
 inline constexpr SettingNames kQmpNames = {"QMP Partition %d Start", "QMP Partition %d End",
@@ -86,7 +87,7 @@ inline constexpr SettingNames kQmpNames = {"QMP Partition %d Start", "QMP Partit
 struct SettingLines {
     std::uint16_t start, end, length, attribute;
 };
-// Reads partitions 1 .. count, each Start, End, Length (and Attribute) in turn, all required
+// Reads partitions first .. first + count - 1, each Start, End, Length (and Attribute) in turn, all required
 // (553 "Missing parameter: %s" naming file and the kind's line); size = End - Start + 1. Stops
 // after the first partition whose End is not all ones and lies beyond last_end, and returns its
 // index; count when every End passed.
@@ -107,14 +108,17 @@ std::uint32_t CountBad(const BAD_BLK_ENTRY* list, std::uint32_t listed, std::uin
 struct CheckLines {
     std::uint16_t end, start;
 };
+// most_bad: a cap of the partition's own (an attribute setting); more bad blocks than that are
+// short as well.
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
-                    std::uint32_t* bad);
+                    std::uint32_t* bad, std::uint32_t most_bad = 0xFFFFFFFFu);
 // The same over a list of the caller's (bad blocks in another numbering); a null shortage line
 // makes no shortage report.
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
-                    std::uint32_t* bad, const BAD_BLK_ENTRY* list, std::uint32_t listed);
+                    std::uint32_t* bad, const BAD_BLK_ENTRY* list, std::uint32_t listed,
+                    std::uint32_t most_bad = 0xFFFFFFFFu);
 
 // One partition's walk on one socket: logical blocks onto the good blocks of [first, last],
 // never past them, so a partition short of good blocks leaves its last logical blocks (its
@@ -193,6 +197,11 @@ public:
             None,      // no descriptor
             Settings,  // "Special BB Mark Valid", "Bad Block Marker Offset", "Bad Block Mark Masks"
             Fixed,     // the columns below, no setting read
+            // "BB Mark position" P, by default 5 on an 8-bit bus with a 512-byte main area, else
+            // 0: on an 8-bit bus that default and P compare the low byte, on a 16-bit bus entry
+            // 0 and P / 2 (P with position_in_words) the whole word. A position on or past the
+            // end code is refused.
+            Position,
         };
         enum class Entries : std::uint8_t {
             SpareBytes,  // the spare area in bytes
@@ -204,11 +213,13 @@ public:
         std::uint16_t count;  // Entries::Count, and the buffer of a Fixed descriptor
         MarkCodes narrow;     // Fixed: 8-bit bus
         MarkCodes wide;       // Fixed: 16-bit bus
+        bool position_in_words = false;  // Position: P counts bus words on a 16-bit bus
     };
     enum class Special : std::uint8_t {
         Always,         // HasSpecialBBmark 1
         Never,          // 0
-        AboveSmallPage  // 1 when the main area is above 512 bus words
+        AboveSmallPage,  // 1 when the main area is above 512 bus words
+        UpToSmallPage    // 1 when the main area is at most 512 bus words
     };
     enum class List : std::uint8_t {
         Gaps,      // the gap rule (partition::DisableGaps)
