@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr BBMgr_PartitionBody::Variant kVariant = BBMgr_QualcommMPF_21::Family(
+constexpr BBMgr_PartitionBody::Variant kScheme = BBMgr_QualcommMPF_21::Family(
     "BBMgr_NC_L300_04", "..\\BBMgr_NC_L300_04", BBMgr_QualcommMPF_21::kNames,
     "Not enough blocks in partition %d on DUT%d \n", /*position_in_words*/ true);
 
 class BBMgr_NC_L300_04 : public BBMgr_QualcommMPF_21 {
 public:
-    explicit BBMgr_NC_L300_04(const BB_SCHEME_PARAMS& p) : BBMgr_QualcommMPF_21(p, kVariant) {}
+    explicit BBMgr_NC_L300_04(const BB_SCHEME_PARAMS& p) : BBMgr_QualcommMPF_21(p, kScheme) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
         return ConstructScheme<BBMgr_NC_L300_04>(params);
     }
@@ -60,4 +60,4 @@ bool BBMgr_NC_L300_04::MapPartition(std::uint32_t s, std::uint32_t n) {
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(182, "NComputing L300 0.4", kVariant.file, &BBMgr_NC_L300_04::Construct)
+BBM_REGISTER_SCHEME(182, "NComputing L300 0.4", kScheme.file, &BBMgr_NC_L300_04::Construct)

@@ -9,7 +9,7 @@ using B = BBMgr_PartitionBody;
 constexpr BBMarkCode kNarrow[] = {{0, SBBM_LOW_AND}, {53, SBBM_LOW_AND}};
 constexpr BBMarkCode kWide[] = {{0, SBBM_WORD_AND}, {5, SBBM_WORD_AND}};
 
-constexpr B::Variant kVariant = {
+constexpr B::Variant kScheme = {
     "BBMgr_GenericMPF", "..\\BBMgr_GenericMPF", partition::kQmpNames, 16, B::List::DataOnly,
     {false, partition::GapEdits::Update::Once},
     /*page_size_check*/ false, /*refuse_data_overlap*/ false,
@@ -19,7 +19,7 @@ constexpr B::Variant kVariant = {
 class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
 public:
     explicit BBMgr_NFC_ECC_Multiple_Parition(const BB_SCHEME_PARAMS& p)
-        : BBMgr_GenericMPF(p, kVariant) {}
+        : BBMgr_GenericMPF(p, kScheme) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
         return ConstructScheme<BBMgr_NFC_ECC_Multiple_Parition>(params);
     }

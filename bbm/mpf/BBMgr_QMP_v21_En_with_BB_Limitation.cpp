@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr BBMgr_PartitionBody::Variant kVariant = BBMgr_QualcommMPF_21::Family(
+constexpr BBMgr_PartitionBody::Variant kScheme = BBMgr_QualcommMPF_21::Family(
     "BBMgr_QMP_v21_En_with_BB_Limitation", "..\\BBMgr_QMP_v21_En_with_BB_Limitation");
 
 class BBMgr_QMP_v21_En_with_BB_Limitation : public BBMgr_QualcommMPF_21 {
@@ -17,7 +17,7 @@ public:
     static constexpr std::uint32_t kAreas = 16;
 
     explicit BBMgr_QMP_v21_En_with_BB_Limitation(const BB_SCHEME_PARAMS& p)
-        : BBMgr_QualcommMPF_21(p, kVariant) {}
+        : BBMgr_QualcommMPF_21(p, kScheme) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
         return ConstructScheme<BBMgr_QMP_v21_En_with_BB_Limitation>(params);
     }
@@ -74,5 +74,5 @@ bool BBMgr_QMP_v21_En_with_BB_Limitation::MapPartition(std::uint32_t s, std::uin
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(298, "QMP v21 En with BB Limitation", kVariant.file,
+BBM_REGISTER_SCHEME(298, "QMP v21 En with BB Limitation", kScheme.file,
                     &BBMgr_QMP_v21_En_with_BB_Limitation::Construct)

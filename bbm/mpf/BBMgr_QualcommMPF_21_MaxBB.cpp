@@ -10,13 +10,13 @@ constexpr partition::SettingNames kNames = {"QMP Partition %d Start", "QMP Parti
                                             "QMP Partition %d Length",
                                             "QMP Partition %d Attribute", 0};
 
-constexpr BBMgr_PartitionBody::Variant kVariant =
+constexpr BBMgr_PartitionBody::Variant kScheme =
     BBMgr_QualcommMPF_21::Family("BBMgr_QualcommMPF_21_MaxBB", "..\\BBMgr_QualcommMPF_21_MaxBB",
                                  kNames, "Not enough blocks in partition %d on Skt%d \n");
 
 class BBMgr_QualcommMPF_21_MaxBB : public BBMgr_QualcommMPF_21 {
 public:
-    explicit BBMgr_QualcommMPF_21_MaxBB(const BB_SCHEME_PARAMS& p) : BBMgr_QualcommMPF_21(p, kVariant) {}
+    explicit BBMgr_QualcommMPF_21_MaxBB(const BB_SCHEME_PARAMS& p) : BBMgr_QualcommMPF_21(p, kScheme) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) {
         return ConstructScheme<BBMgr_QualcommMPF_21_MaxBB>(params);
     }
@@ -39,5 +39,5 @@ protected:
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(316, "QMP v2.1 with Max Bad Blocks", kVariant.file,
+BBM_REGISTER_SCHEME(316, "QMP v2.1 with Max Bad Blocks", kScheme.file,
                     &BBMgr_QualcommMPF_21_MaxBB::Construct)

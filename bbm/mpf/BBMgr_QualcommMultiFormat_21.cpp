@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr BBMgr_PartitionBody::Variant kVariant = BBMgr_QualcommMPF_21::Family(
+constexpr BBMgr_PartitionBody::Variant kScheme = BBMgr_QualcommMPF_21::Family(
     "BBMgr_QualcommMultiFormat_21", "..\\BBMgr_QualcommMultiFormat_21");
 
 BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* params) {
-    return BadBlockMgr::ConstructScheme<BBMgr_QualcommMPF_21>(params, kVariant, true);
+    return BadBlockMgr::ConstructScheme<BBMgr_QualcommMPF_21>(params, kScheme, true);
 }
 
 }  // namespace
 
-BBM_REGISTER_SCHEME(306, "Qualcomm Multi PartFormat 2.1", kVariant.file, &Construct)
+BBM_REGISTER_SCHEME(306, "Qualcomm Multi PartFormat 2.1", kScheme.file, &Construct)
