@@ -19,21 +19,10 @@ using bench::SchemeBench;
 using bench::SchemeUnit;
 using qmptest::N;
 using qmptest::Part;
+using qmptest::V21;
 using Settings = std::map<std::string, std::uint32_t>;
 using Map4 = std::array<std::uint32_t, 4>;
 
-Settings V21(const std::vector<Part>& parts, std::uint32_t count = 0) {
-    if (count == 0) count = static_cast<std::uint32_t>(parts.size());
-    Settings s = {{"QMP Max Partitions", count}, {"QMP Data Offset", 0}};
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const std::string p = "QMP Partition " + std::to_string(n) + " ";
-        const Part q = n < parts.size() ? parts[n] : Part{N, N, N};
-        s[p + "Start"] = q.start;
-        s[p + "End"] = q.end;
-        s[p + "Length"] = q.length;
-    }
-    return s;
-}
 
 std::size_t Count(const std::vector<std::string>& log, const std::string& line) {
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
@@ -128,7 +117,7 @@ TEST(NcL300Bench, ABadBlockInPartitionZeroLeavesItsImageBlockUnprogrammedThere) 
 // ---- 306 --------------------------------------------------------------------------------------
 
 TEST(MultiFormat21, PostsItsSettingsAndIgnoresBit31OfEachLength) {
-    Settings s = V21({{0, 99, 0x80000032u}, {100, 199, 20}}, 3);
+    Settings s = V21({{0, 99, 0x80000032u}, {100, 199, 20}}, 0, 3);
     s["QMP Data Offset"] = 0;
     SchemeUnit u(306, bench::LargePage(1024), s);
     const std::vector<std::string> want = {"m_num_partitions = 3\n", "m_data_offset = 0\n",
@@ -152,8 +141,13 @@ TEST(MultiFormat21, PostsItsSettingsAndIgnoresBit31OfEachLength) {
 }
 
 TEST(MultiFormat21, TheCountIsPostedBeforeItIsRefused) {
-    const host::HostThrow t = Caught([&] { SchemeUnit u(306, bench::LargePage(64), V21({}, 0)); });
+    SchemeUnit u(306, bench::LargePage(64), V21({{0, 9, 9}}));
+    Settings s = V21({}, 0, 0);
+    s["Bad block handling type"] = 306;
+    u.host().config().values = s;
+    const host::HostThrow t = Caught([&] { u->Initialize(); });
     EXPECT_EQ(t.msg, "Image Error: Number of Partitions set to 0.");
+    EXPECT_EQ(u.eventLog().back(), "m_num_partitions = 0\n");
 }
 
 // ---- 298 --------------------------------------------------------------------------------------

@@ -20,23 +20,12 @@ using bench::SchemeBench;
 using bench::SchemeUnit;
 using qmptest::N;
 using qmptest::Part;
+using qmptest::V21;
 using Settings = std::map<std::string, std::uint32_t>;
 using Map4 = std::array<std::uint32_t, 4>;
 
 // "QMP Max Partitions" = count, "QMP Data Offset", then partitions 0 .. count - 1 (the given
 // ones first, the rest unused).
-Settings V21(const std::vector<Part>& parts, std::uint32_t offset = 0, std::uint32_t count = 0) {
-    if (count == 0) count = static_cast<std::uint32_t>(parts.size());
-    Settings s = {{"QMP Max Partitions", count}, {"QMP Data Offset", offset}};
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const std::string p = "QMP Partition " + std::to_string(n) + " ";
-        const Part q = n < parts.size() ? parts[n] : Part{N, N, N};
-        s[p + "Start"] = q.start;
-        s[p + "End"] = q.end;
-        s[p + "Length"] = q.length;
-    }
-    return s;
-}
 
 std::set<std::uint32_t> Enabled(SchemeUnit& u, std::uint32_t blocks) {
     std::set<std::uint32_t> on;

@@ -47,4 +47,21 @@ inline const std::vector<std::uint32_t>& PartitionIds() {
     return ids;
 }
 
+// The v2.1 family's settings: "QMP Max Partitions" = count (0: as many as given), "QMP Data
+// Offset" (bus words), then "QMP Partition n Start / End / Length" for n = 0 .. count - 1, the
+// given partitions first, the rest unused.
+inline std::map<std::string, std::uint32_t> V21(const std::vector<Part>& parts,
+                                                std::uint32_t offset = 0, std::uint32_t count = 0) {
+    if (count == 0) count = static_cast<std::uint32_t>(parts.size());
+    std::map<std::string, std::uint32_t> s = {{"QMP Max Partitions", count}, {"QMP Data Offset", offset}};
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const std::string p = "QMP Partition " + std::to_string(n) + " ";
+        const Part q = n < parts.size() ? parts[n] : Part{N, N, N};
+        s[p + "Start"] = q.start;
+        s[p + "End"] = q.end;
+        s[p + "Length"] = q.length;
+    }
+    return s;
+}
+
 }  // namespace qmptest
