@@ -170,6 +170,20 @@ TEST(Qmp21, InitializeRefusesWhatItCannotHold) {
     EXPECT_EQ(u.host().settingsAsked().count("QMP Partition 2 Start"), 0u);
 }
 
+TEST(Qmp21, HostHeapRefusalsAreReported) {
+    // The partition arrays (3), the four maps, then the descriptor.
+    for (std::uint32_t failing : {1u, 3u, 4u, 7u, 8u}) {
+        SCOPED_TRACE(failing);
+        const host::HostThrow t = Caught([&] {
+            SchemeUnit u(115, bench::LargePage(1024), V21({{0, 99, 90}}), 0x0F, {},
+                         [&](host::HarnessConfig& cfg) { cfg.host.mallocFailCalls = {failing}; });
+        });
+        EXPECT_EQ(t.code, 553u);
+        EXPECT_EQ(t.msg, "Malloc is not successful.");
+        EXPECT_EQ(t.file, "..\\BBMgr_QualcommMPF_21");
+    }
+}
+
 TEST(Qmp21, MappingChecksAtPowerUp) {
     {
         SchemeUnit u(115, bench::LargePage(1024), V21({{0, N, 10}}));
