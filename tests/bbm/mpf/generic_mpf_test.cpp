@@ -117,14 +117,6 @@ TEST(GenericMpf, PostsItsBuildLineBeforeReadingThePartitions) {
     }
 }
 
-// Main and spare area in bytes on a bus of `width` bits.
-bench::Geometry Device(unsigned width, std::uint32_t mainBytes, std::uint32_t spareBytes) {
-    bench::Geometry g = bench::LargePage(256);
-    g.busWidth = static_cast<std::uint8_t>(width);
-    g.mainBytes = mainBytes / (width / 8u);
-    g.spareBytes = spareBytes / (width / 8u);
-    return g;
-}
 
 TEST(GenericMpf, DescriptorsAreFixedAndOfferedAsTheSchemeSays) {
     struct Case {
@@ -151,7 +143,7 @@ TEST(GenericMpf, DescriptorsAreFixedAndOfferedAsTheSchemeSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ", " << c.width << "-bit, " << c.mainBytes);
-        SchemeUnit u(c.id, Device(c.width, c.mainBytes, c.spareBytes), Partitions({{0, 99, 90}}));
+        SchemeUnit u(c.id, qmptest::MarkDevice(c.width, c.mainBytes, c.spareBytes), Partitions({{0, 99, 90}}));
         EXPECT_EQ(u->HasSpecialBBmark(), c.has);
         EXPECT_EQ(static_cast<const BBMgr_PartitionBody*>(u.get())->MarkEntries(), c.entries);
         const std::uint16_t* d = u->GetSpecialBBmark();

@@ -197,14 +197,6 @@ TEST(Qmp21, MappingChecksAtPowerUp) {
     EXPECT_EQ(v.failReports().size(), 4u);
 }
 
-// Main and spare area in bytes on a bus of `width` bits.
-bench::Geometry Device(unsigned width, std::uint32_t mainBytes, std::uint32_t spareBytes) {
-    bench::Geometry g = bench::LargePage(64);
-    g.busWidth = static_cast<std::uint8_t>(width);
-    g.mainBytes = mainBytes / (width / 8u);
-    g.spareBytes = spareBytes / (width / 8u);
-    return g;
-}
 
 TEST(Qmp21, MarkPositionDescriptor) {
     struct Case {
@@ -240,7 +232,7 @@ TEST(Qmp21, MarkPositionDescriptor) {
         Settings s = V21({{0, 9, 9}});
         if (c.id == 316) s["QMP Partition 0 Attribute"] = 1;
         if (c.position >= 0) s["BB Mark position"] = static_cast<std::uint32_t>(c.position);
-        const bench::Geometry g = Device(c.width, c.mainBytes, c.mainBytes / 32u);
+        const bench::Geometry g = qmptest::MarkDevice(c.width, c.mainBytes, c.mainBytes / 32u, 64);
         if (c.refused) {
             const host::HostThrow t = Caught([&] { SchemeUnit u(c.id, g, s); });
             EXPECT_EQ(t.code, 553u);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SchemeBench.h"
+
 namespace qmptest {
 
 constexpr std::uint32_t N = 0xFFFFFFFFu;  // not used / no block
@@ -62,6 +64,17 @@ inline std::map<std::string, std::uint32_t> V21(const std::vector<Part>& parts,
         s[p + "Length"] = q.length;
     }
     return s;
+}
+
+// A large-page bench device of `blocks` blocks with main and spare area in bytes on a bus of
+// `width` bits.
+inline bench::Geometry MarkDevice(unsigned width, std::uint32_t mainBytes, std::uint32_t spareBytes,
+                                  std::uint32_t blocks = 256) {
+    bench::Geometry g = bench::LargePage(blocks);
+    g.busWidth = static_cast<std::uint8_t>(width);
+    g.mainBytes = mainBytes / (width / 8u);
+    g.spareBytes = spareBytes / (width / 8u);
+    return g;
 }
 
 }  // namespace qmptest
