@@ -330,13 +330,20 @@ TEST_F(Nandprog, InterruptStopsAndPowersDownAndASecondEndsAtOnce) {
     const int full = std::system(whole.c_str());
     ASSERT_TRUE(WIFEXITED(full));
     ASSERT_EQ(WEXITSTATUS(full), 0) << ReadText(dir_ / "stderr.txt");
-    const double half =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 2;
-    const std::string pause = std::to_string(half);
-    const std::string cmd = "cd '" + dir_.string() + "' && ('" + NANDPROG_PATH +
-                            "' run job.toml -o out -q & p=$!; sleep " + pause +
-                            "; kill -INT $p; wait $p) >stdout.txt 2>stderr.txt";
-    const int status = std::system(cmd.c_str());
+    const double whole_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // A loaded machine can make the timed run slower than the next one, so that the job ends
+    // before the interrupt: then interrupt earlier until it lands inside.
+    std::string pause;
+    int status = 0;
+    for (double frac = 0.5; frac > 0.01; frac /= 2) {
+        pause = std::to_string(whole_s * frac);
+        const std::string cmd = "cd '" + dir_.string() + "' && ('" + NANDPROG_PATH +
+                                "' run job.toml -o out -q & p=$!; sleep " + pause +
+                                "; kill -INT $p; wait $p) >stdout.txt 2>stderr.txt";
+        status = std::system(cmd.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << ReadText(dir_ / "stderr.txt");
     json rep = report();
