@@ -353,6 +353,14 @@ uint32_t EccWord_512(const uint8_t* data) {
     return (w.even << 16) | w.odd;
 }
 
+void ComputeECC_V1(const uint8_t* data, uint8_t* ecc, size_t offset) {
+    const EvenOdd w = MtkWords(HammingSum(data + offset, 512), 9);
+    ecc[0] = static_cast<uint8_t>(~(w.odd >> 8));
+    ecc[1] = static_cast<uint8_t>(~w.odd);
+    ecc[2] = static_cast<uint8_t>(~(w.even >> 8));
+    ecc[3] = static_cast<uint8_t>(~w.even);
+}
+
 void make_ecc_256_ECC2(uint8_t* ecc, const uint8_t* data) {
     const EvenOdd w = MtkWords(HammingSum(data, 256), 8);
     const uint32_t e = ~w.even, o = ~w.odd;

@@ -104,6 +104,10 @@ void UpdateECCLargeBlk(const uint8_t* main, uint8_t* spare);
 // 512 bytes -> 4 bytes, nothing inverted: bytes 0-1 the little-endian 12-bit word
 // CE1 CE2 CE4 LE0..LE8 (bit 0 first), bytes 2-3 the same of CO1 CO2 CO4 LO0..LO8.
 void GetECCVal(const uint8_t* data, uint8_t* ecc);
+// The same parities as GetECCVal, as the 4-byte MECC of a table sector: E = the even word
+// (CE1 CE2 CE4 LE0..LE8), O = the odd word; ecc = ~(O >> 8), ~O, ~(E >> 8), ~E (8 bits each, so
+// bytes 0 and 2 always have their upper four bits set). Reads data + offset .. + 511.
+void ComputeECC_V1(const uint8_t* data, uint8_t* ecc, size_t offset = 0);
 // 256 bytes -> 3 bytes, every parity inverted (~): byte 0 = ~LE1..~LE7, bit 7 0; byte 1 =
 // ~LO5 ~LO6 ~LO7 0 ~CE1 ~CE2 ~CE4 ~LE0; byte 2 = ~CO1 ~CO2 ~CO4 ~LO0..~LO4 (bit 0 first).
 void make_ecc_256_ECC2(uint8_t* ecc, const uint8_t* data);

@@ -143,6 +143,10 @@ void BM_GetEccVal_512(benchmark::State& s) {
     uint8_t ecc[4];
     Run(s, 512, [&](const uint8_t* d) { codes::GetECCVal(d, ecc); });
 }
+void BM_ComputeEccV1_512(benchmark::State& s) {
+    uint8_t ecc[4];
+    Run(s, 512, [&](const uint8_t* d) { codes::ComputeECC_V1(d, ecc); });
+}
 void BM_MakeEcc256Ecc2_256(benchmark::State& s) {
     uint8_t ecc[3];
     Run(s, 256, [&](const uint8_t* d) { codes::make_ecc_256_ECC2(ecc, d); });
@@ -247,6 +251,7 @@ BENCHMARK(BM_NfcRs9_Sector528);
 BENCHMARK(BM_MtdBuildTablePage_2112);
 BENCHMARK(BM_WordParity_512);
 BENCHMARK(BM_GetEccVal_512);
+BENCHMARK(BM_ComputeEccV1_512);
 BENCHMARK(BM_GetEcc_512);
 BENCHMARK(BM_UpdateEccLargeBlk_2048);
 BENCHMARK(BM_MakeEcc256Ecc2_256);
