@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/codes/Bch.h"
+#include "bbm/tables/MtdBbt.h"
 #include "framework/LM_Phapi.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
@@ -279,10 +281,13 @@ int BBMgr_MPF_Frame::BB_InitialHandleBBMark() {
 }
 
 void BBMgr_MPF_Frame::ReadPageBytes(std::uint32_t s, const std::uint16_t* words) {
-    if (m_dev_word_size != 1 && m_dev_word_size != 2) Fail(EXC_GENERAL, __LINE__, "Flexmemcpy Error\n");
-    BBTable_Flexmemcpy(m_pBBTPage[s], reinterpret_cast<const std::uint8_t*>(words),
-                       m_page_size + m_spare_sz_words, 0);
-    BBMgr_SwapEndian(m_pBBTPage[s], 0, nullptr, 0);
+    // The bytes as they were programmed (the words in host order, as the algorithm writes a
+    // page), then the writer's pair swap undone on a 16-bit bus. A high-byte-first image of the
+    // words would equal them only on a big-endian host.
+    std::uint8_t* page = m_pBBTPage[s];
+    for (std::uint32_t k = 0; k < m_page_sz_bytes; ++k)
+        page[k] = codes::mtd::EntryByte(words, k, m_dev_word_size);
+    if (m_dev_word_size == 2) codes::SwapBytePairs(page, m_page_sz_bytes);
 }
 
 int BBMgr_MPF_Frame::BB_GetBadBlockInfo(std::uint8_t* table) {

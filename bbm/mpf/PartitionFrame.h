@@ -96,7 +96,7 @@ protected:
     // The table partition on socket s: main and mirror onto its top good blocks.
     void MapTablePartition(std::uint32_t s, std::uint32_t n);
     void Post(const char* format, ...);
-    // Reader step: the read words of socket s as bytes in m_pBBTPage[s].
+    // Reader step: the read words of socket s as the page's bytes in m_pBBTPage[s].
     void ReadPageBytes(std::uint32_t s, const std::uint16_t* words);
     // Reader step: socket s's table found in block blk at query index idx.
     void TableFound(std::uint32_t s, std::uint32_t blk, int idx) {

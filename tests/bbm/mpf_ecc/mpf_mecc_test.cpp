@@ -337,3 +337,27 @@ TEST(MpfMecc, BenchProgramsTheTablesAndAdoptsThemAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit device: the swapped page as programmed is read back and adopted.
+TEST(MpfMecc, SixteenBitTableIsReadBack) {
+    bench::SchemeJob job = BenchJob();
+    job.geometry.busWidth = 16;
+    job.geometry.mainBytes = 1024;
+    job.geometry.spareBytes = 32;
+    job.bad = {{7}, {}, {1023}, {}};
+    bench::SchemeBench b(job);
+    ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
+    EXPECT_EQ(Sub(b.page(0, 1023, 0), 512, 4), Bytes({0x62, 0x42, 0x30, 0x74}));
+    b.harness().host().config().values["bad block detection"] = 2;
+    ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
+    ASSERT_EQ(b.powerUp().rc, 0u) << b.harness().last();
+    const auto& f = dynamic_cast<const BBMgr_MPF_Frame&>(*b.scheme());
+    EXPECT_EQ(f.FoundBlock(0), 1023u);
+    EXPECT_EQ(f.FoundBlock(2), 1022u);
+    EXPECT_EQ(b.map(0)[7], 8u);
+    EXPECT_EQ(b.map(2)[1023], 1022u);
+}
+
+}  // namespace
