@@ -311,6 +311,11 @@ TEST(MpfMecc, BenchProgramsTheTablesAndAdoptsThemAgain) {
     EXPECT_EQ(b.page(0, 1023, 0)[1], 0x3F);  // block 7
     EXPECT_EQ(b.page(2, 1022, 0)[255], 0x3F);  // block 1023
     EXPECT_EQ(b.holds(0, 8), 7);
+    // The main table block is programmed before every other block.
+    std::string first;
+    for (const std::string& l : b.eventLog())
+        if (first.empty() && l.rfind("PageDataGet Blk:", 0) == 0) first = l;
+    EXPECT_EQ(first.rfind("PageDataGet Blk:1023 P:0", 0), 0u) << first;
 
     // Powered up again reading tables; DUT 3 is fresh again (its tables erased).
     b.harness().die(3).eraseBlock(1023);
