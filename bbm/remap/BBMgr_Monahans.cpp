@@ -19,6 +19,35 @@ constexpr std::uint32_t kSixByteAt = 40;  // spare offset of chunk 0's code
 
 BBM_REGISTER_SCHEME(108, "Monahans BBM", "..\\BBMgr_Monahans", &BBMgr_Monahans::Construct)
 
+std::uint32_t reloc::ReadReservedCount(const BadBlockMgr& m, const char* file) {
+    unsigned long v = 0;
+    if (!m.m_prog_api_p->SFValueGet(kReservedName, &v))
+        m.Throw(EXC_GENERAL, __LINE__, file, "Missed Special Feature 'MON: Number of Reserved blocks'");
+    if (v > m.m_dev_blocks)
+        m.Throw(EXC_GENERAL, __LINE__, file,
+                "the value of 'MON: Number of Reserved blocks' is over range!");
+    // The table (4 + 4R bytes) must leave room in the main area.
+    if (4u * std::uint64_t{v} + 4u >= m.m_mainarea_sz_bytes)
+        m.Throw(EXC_GENERAL, __LINE__, file, "No Enough space for the BB table\n");
+    dbgprintf("Number of Reserved blocks=#%d\n", static_cast<int>(v));
+    return static_cast<std::uint32_t>(v);
+}
+
+void reloc::ReadReserveTail(const BadBlockMgr& m, const char* file, std::uint32_t reserved,
+                            std::uint8_t& forceFill, std::uint32_t& end) {
+    unsigned long v = 0;
+    forceFill = 0;
+    if (m.m_prog_api_p->SFValueGet(kForceFillName, &v) && v == 1) forceFill = 1;
+    end = m.m_dev_blocks;
+    if (m.m_prog_api_p->SFValueGet(kNextBlockName, &v)) {
+        // An area past the device or below block 0 would hand out blocks that do not exist.
+        if (v > m.m_dev_blocks || v < reserved)
+            m.Throw(EXC_GENERAL, __LINE__, file,
+                    "the value of 'MON: Next Block of Reserved Area' is over range!");
+        end = static_cast<std::uint32_t>(v);
+    }
+}
+
 BBMgr_Monahans::BBMgr_Monahans(const BB_SCHEME_PARAMS& p) : BBMgr_Monahans(p, kNames) {}
 
 BBMgr_Monahans::BBMgr_Monahans(const BB_SCHEME_PARAMS& p, const Names& names)
@@ -35,17 +64,8 @@ void BBMgr_Monahans::Initialize() {
     if (m_spare_sz_words * m_dev_word_size != kSpareBytes)
         Throw(EXC_GENERAL, __LINE__, m_names.file, "Only Large page devices supportted by this BBM now");
 
-    m_dwReservedBlks = 16;
+    m_dwReservedBlks = reloc::ReadReservedCount(*this, m_names.file);
     unsigned long v = 0;
-    if (!m_prog_api_p->SFValueGet(kReservedName, &v))
-        Throw(EXC_GENERAL, __LINE__, m_names.file,
-              "Missed Special Feature 'MON: Number of Reserved blocks'");
-    if (v > m_dev_blocks)
-        Throw(EXC_GENERAL, __LINE__, m_names.file,
-              "the value of 'MON: Number of Reserved blocks' is over range!");
-    m_dwReservedBlks = static_cast<std::uint32_t>(v);
-    CheckTableFits(true);
-    dbgprintf("Number of Reserved blocks=#%d\n", static_cast<int>(m_dwReservedBlks));
 
     m_bUpdateEcc = 0;
     if (m_prog_api_p->SFValueGet(m_spec_func_spare_area_type, &v) && v != 0) {
@@ -53,16 +73,7 @@ void BBMgr_Monahans::Initialize() {
         dbgprintf("Need to Update ECC field\n");
     }
     AfterSpareArea();
-    m_bForceFillFF = 0;
-    if (m_prog_api_p->SFValueGet(kForceFillName, &v) && v == 1) m_bForceFillFF = 1;
-    m_dwReservedEnd = m_dev_blocks;
-    if (m_prog_api_p->SFValueGet(kNextBlockName, &v)) {
-        // An area past the device or below block 0 would hand out blocks that do not exist.
-        if (v > m_dev_blocks || v < m_dwReservedBlks)
-            Throw(EXC_GENERAL, __LINE__, m_names.file,
-                  "the value of 'MON: Next Block of Reserved Area' is over range!");
-        m_dwReservedEnd = static_cast<std::uint32_t>(v);
-    }
+    reloc::ReadReserveTail(*this, m_names.file, m_dwReservedBlks, m_bForceFillFF, m_dwReservedEnd);
 
     DisableReserve();
     AllocateTables();

@@ -7,6 +7,17 @@
 
 #include "bbm/remap/RelocTable.h"
 
+namespace reloc {
+// The reserved-area settings of the Monahans family, for schemes on other bases too. R from
+// "MON: Number of Reserved blocks": required, at most the device, its 4 + 4R table bytes below
+// the main area; file names the throws.
+std::uint32_t ReadReservedCount(const BadBlockMgr& m, const char* file);
+// "MON: Force filling FF to reserved bad block tables" (1 = on) and E from "MON: Next Block of
+// Reserved Area" (the device end when missing; R .. D).
+void ReadReserveTail(const BadBlockMgr& m, const char* file, std::uint32_t reserved,
+                     std::uint8_t& forceFill, std::uint32_t& end);
+}  // namespace reloc
+
 class BBMgr_Monahans : public BBMgr_RelocTable {
 public:
     explicit BBMgr_Monahans(const BB_SCHEME_PARAMS& p);

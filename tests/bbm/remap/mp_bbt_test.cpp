@@ -357,3 +357,31 @@ TEST(MpBbt, ProgramsFourSockets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fresh devices carry no BB BB on blocks 1 and 2: the read-back is refused for the whole gang,
+// and "bad block detection" decides between the factory marks (2) and a failed power-up (1).
+TEST(MpBbt, FreshGangFallsBack) {
+    for (std::uint32_t detection : {1u, 2u}) {
+        SCOPED_TRACE(detection);
+        bench::SchemeJob job;
+        job.schemeId = 302;
+        job.geometry = Geo(200);
+        job.settings = Parts(40, 30, 40, 190);
+        job.settings["bad block detection"] = detection;
+        job.bad = {{}, {60}, {}, {}};
+        bench::SchemeBench b(job);
+        const host::OpResult r = b.run();
+        if (detection == 1) {
+            EXPECT_TRUE(b.eventLogContains("BB mark style As error met"));
+            EXPECT_NE(r.rc, 0u);
+            continue;
+        }
+        ASSERT_EQ(r.rc, 0u) << b.harness().last();
+        EXPECT_TRUE(b.eventLogContains("Use BBMARK_DEFAULT BB mark style As error met"));
+        EXPECT_EQ(b.map(1)[60], 199u) << "the factory mark found block 60";
+    }
+}
+
+}  // namespace
