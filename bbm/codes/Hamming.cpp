@@ -450,4 +450,17 @@ void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc) {
     }
 }
 
+uint32_t DclEccGenerate(const uint8_t* data, uint32_t n) {
+    const HammingSums s = HammingSum(data, n);
+    // Interleave LPk(0) (even bits) and LPk(1) (odd bits) over 16 index bits, then complement.
+    uint32_t w = 0;
+    for (unsigned k = 0; k < 16; ++k) {
+        w |= static_cast<uint32_t>(s.Lp(k, 0)) << (2 * k);
+        w |= static_cast<uint32_t>(s.Lp(k, 1)) << (2 * k + 1);
+    }
+    uint32_t cp = 0;
+    for (unsigned k = 0; k < 6; ++k) cp |= static_cast<uint32_t>(ColumnParity(s.columns, k)) << k;
+    return ~((w << 6) | cp);
+}
+
 }  // namespace codes

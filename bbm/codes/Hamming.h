@@ -135,4 +135,9 @@ void Compute256(const uint8_t* data, uint8_t* ecc);
 // first half, ecc[3..5] the second.
 void ECC_Monahans_2_3BByte(const uint8_t* data, uint8_t* ecc);
 
+// 32-bit code of n bytes (FlashFX 4.1 map pages): bits 0..5 = ~CP0..~CP5, bit 6 + 2k =
+// ~LPk(0), bit 7 + 2k = ~LPk(1) for k = 0..12. The target stores (e >> 14), (e >> 6) and
+// (e << 2) | 3 as three bytes, which drops the index-bit-8 pair of a 512-byte sector.
+uint32_t DclEccGenerate(const uint8_t* data, uint32_t n);
+
 }  // namespace codes

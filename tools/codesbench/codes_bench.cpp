@@ -163,6 +163,10 @@ void BM_Monahans6Byte_512(benchmark::State& s) {
     uint8_t ecc[6];
     Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_6BYTE(d, ecc, 1); });
 }
+// FlashFX 4.1 map-page code; floor 4000 MB/s.
+void BM_DclEccGenerate_512(benchmark::State& s) {
+    Run(s, 512, [&](const uint8_t* d) { benchmark::DoNotOptimize(codes::DclEccGenerate(d, 512)); });
+}
 void BM_Monahans2x3Byte_512(benchmark::State& s) {
     uint8_t ecc[6];
     Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_2_3BByte(d, ecc); });
@@ -256,6 +260,7 @@ BENCHMARK(BM_GetEcc_512);
 BENCHMARK(BM_UpdateEccLargeBlk_2048);
 BENCHMARK(BM_MakeEcc256Ecc2_256);
 BENCHMARK(BM_MakeEcc8Ecc2_8);
+BENCHMARK(BM_DclEccGenerate_512);
 BENCHMARK(BM_BootRomBch_2080);
 BENCHMARK(BM_V310Bch_520);
 BENCHMARK(BM_FragmentCode_528);
