@@ -350,3 +350,20 @@ TEST(FfxV3, ReserveLargerThanTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// More user-area bad blocks than free reserved blocks on 142: the socket is reported once and
+// no replacement is taken from below the reserve.
+TEST(FfxV3MVECC, NoReplacementBelowTheReserve) {
+    bench::BlockList bad;
+    for (std::uint32_t b = 1; b <= 23; ++b) bad.push_back(b * 2);
+    SchemeUnit u(142, Large(1024));
+    EXPECT_FALSE(u.powerUp({{}, {}, {}, bad}));
+    ASSERT_EQ(u.failReports().size(), 1u);
+    EXPECT_EQ(u.failReports()[0].mask, 0x8);
+    for (std::uint32_t i = 0; i < 22; ++i) EXPECT_EQ(u.translate(bad[i])[3], 1021 - i) << i;
+    EXPECT_NE(u.translate(bad[22])[3], 999u);
+}
+
+}  // namespace
