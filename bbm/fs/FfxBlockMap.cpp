@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bbm/SpecialBBmark.h"
+#include "bbm/fs/SocketReport.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
 
@@ -189,9 +190,7 @@ void BBMgr_FfxBlockMap::Report(std::uint32_t s, const char* format, std::uint32_
 
 void BBMgr_FfxBlockMap::ReportLine(std::uint32_t s, const char* line) {
     m_reported = static_cast<std::uint8_t>(m_reported | 1u << s);
-    m_prog_api_p->EvtLogPost(line);
-    if (!m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s), 0, 1))
-        m_stop = true;
+    if (fsfmt::PostAndReport(*this, s, line)) m_stop = true;
 }
 
 bool BBMgr_FfxBlockMap::CheckListFits(std::uint32_t s, std::uint32_t r) {

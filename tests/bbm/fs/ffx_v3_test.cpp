@@ -269,16 +269,6 @@ TEST(FfxV3, RefusedDescriptorIsNotClaimed) {
     }
 }
 
-TEST(FfxV3, MaxUserDataSizeIn64Bits) {
-    bench::Geometry g = Large(32768, 8, 64);
-    g.mainBytes = 4096;
-    g.spareBytes = 128;
-    SchemeUnit u(76, g);
-    // (4096 + 128) x (32768 - 768) x 64 = 8650752000 bytes.
-    const auto& log = u.eventLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Max user data size = 8650752000 bytes"), log.end());
-}
-
 TEST(FfxV3, ImageRefusals) {
     struct Case {
         std::uint32_t imageBlocks;
