@@ -5,6 +5,7 @@
 
 #include "ImagePageInfo.h"
 #include "bbm/codes/BchEcc1k.h"
+#include "bbm/frames/TableGang.h"
 #include "bbm/tables/MtdBbt.h"
 #include "framework/LM_Phapi.h"
 #include "framework/LM_Throw.h"
@@ -196,9 +197,7 @@ int BBMgr_SG_Table::ReportBadBlock(std::uint16_t socket_mask, std::uint32_t blk)
 
 int BBMgr_SG_Table::ReportBackBadBlock(std::uint8_t* table) {
     if (table == nullptr || m_table_sockets == 0 || m_bb_table == nullptr) return 0;
-    const std::uint8_t keep = static_cast<std::uint8_t>(~m_table_sockets);
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b)
-        table[b] = static_cast<std::uint8_t>((table[b] & keep) | (m_bb_table[b] & m_table_sockets));
+    tablegang::MergeBack(table, m_bb_table, m_dev_blocks, m_table_sockets);
     return 0;
 }
 
@@ -206,12 +205,8 @@ void BBMgr_SG_Table::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
     std::memset(m_found_block, 0, sizeof m_found_block);
     // Sockets that carried a table are listed from it, in ascending order as the reports are.
-    if (m_table_sockets != 0 && m_bb_table != nullptr) {
-        for (std::uint32_t b = 0; b < m_dev_blocks; ++b) {
-            const std::uint16_t bits = static_cast<std::uint16_t>(m_bb_table[b] & m_table_sockets);
-            if (bits != 0) BadBlockMgr::ReportBadBlock(bits, b);
-        }
-    }
+    if (m_table_sockets != 0 && m_bb_table != nullptr)
+        tablegang::Replay(*this, m_bb_table, m_dev_blocks, m_table_sockets);
     if (m_variant.Has(Variant::kBuildTables) && m_work_area != nullptr)
         for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) PresetPages(s);
 }
@@ -411,23 +406,6 @@ int BBMgr_SG_Table::BB_GetBadBlockInfo(std::uint8_t* table) {
     if (!m_variant.Has(Variant::kReadBack) || table == nullptr || m_bb_table == nullptr ||
         m_last_table_index == -1)
         return 0;
-    char msg[100];
-    std::uint8_t found = 0;
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (m_found_block[s] != 0) found = static_cast<std::uint8_t>(found | 1u << s);
-    const std::uint8_t active = ActiveDUTMaskGet();
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if ((active >> s & 1u) == 0 || (found >> s & 1u) != 0) continue;
-        std::snprintf(msg, sizeof msg, "Fresh and Reprogram devices are mixed %x",
-                      static_cast<unsigned>(m_last_table_index));
-        m_prog_api_p->EvtLogPost(msg);
-        m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s),
-                                    kMixedAddress, 1);
-    }
-    m_table_sockets = found;
-    std::memcpy(table, m_bb_table, m_dev_blocks);
-    // A fresh socket the host kept in the job has no table: its factory marks must be read.
-    // The sockets with a table keep its entries whatever their marks say (ReportBadBlock).
-    const std::uint8_t fresh = static_cast<std::uint8_t>(ActiveDUTMaskGet() & ~found & 0x0F);
-    return fresh == 0 ? 1 : 0;
+    return tablegang::Deliver(*this, m_found_block, m_last_table_index, m_bb_table, table,
+                              m_table_sockets);
 }

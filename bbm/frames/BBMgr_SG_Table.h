@@ -30,7 +30,6 @@ public:
     static constexpr std::uint32_t kPartitions = 16;
     static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
     static constexpr std::uint32_t kMinWorkArea = 0x8400;
-    static constexpr std::uint32_t kMixedAddress = 0x4242;
 
     // What a registration does: named option bits, the table pages it hands out, and the
     // table of its throw sites (the lines the host is told; a site not listed reports the

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bbm/codes/Bch.h"
+#include "bbm/frames/TableGang.h"
 #include "bbm/tables/MtdBbt.h"
 #include "framework/LM_Phapi.h"
 #include "framework/LM_Throw.h"
@@ -293,22 +294,8 @@ void BBMgr_MPF_Frame::ReadPageBytes(std::uint32_t s, const std::uint16_t* words)
 int BBMgr_MPF_Frame::BB_GetBadBlockInfo(std::uint8_t* table) {
     if (!m_frame.read_back || table == nullptr || m_pBBTInfo == nullptr || m_BBTFoundIndex == -1)
         return 0;
-    std::uint8_t found = 0;
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        if (m_BBTFoundBlk[s] != 0) found = static_cast<std::uint8_t>(found | 1u << s);
-    const std::uint8_t active = ActiveDUTMaskGet();
-    for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        if ((active >> s & 1u) == 0 || (found >> s & 1u) != 0) continue;
-        Post("Fresh and Reprogram devices are mixed %x", static_cast<unsigned>(m_BBTFoundIndex));
-        m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s),
-                                    kMixedAddress, 1);
-    }
-    m_table_sockets = found;
-    std::memcpy(table, m_pBBTInfo, m_dev_blocks);
-    // A fresh socket the host kept has no table: its factory marks must be read. The sockets
-    // with a table keep its entries whatever their marks say (ReportBadBlock).
-    const std::uint8_t fresh = static_cast<std::uint8_t>(ActiveDUTMaskGet() & ~found & 0x0F);
-    return fresh == 0 ? 1 : 0;
+    return tablegang::Deliver(*this, m_BBTFoundBlk, m_BBTFoundIndex, m_pBBTInfo, table,
+                              m_table_sockets);
 }
 
 int BBMgr_MPF_Frame::ReportBadBlock(std::uint16_t socket_mask, std::uint32_t blk) {
@@ -319,9 +306,7 @@ int BBMgr_MPF_Frame::ReportBadBlock(std::uint16_t socket_mask, std::uint32_t blk
 
 int BBMgr_MPF_Frame::ReportBackBadBlock(std::uint8_t* table) {
     if (table == nullptr || m_table_sockets == 0 || m_pBBTInfo == nullptr) return 0;
-    const std::uint8_t keep = static_cast<std::uint8_t>(~m_table_sockets);
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b)
-        table[b] = static_cast<std::uint8_t>((table[b] & keep) | (m_pBBTInfo[b] & m_table_sockets));
+    tablegang::MergeBack(table, m_pBBTInfo, m_dev_blocks, m_table_sockets);
     return 0;
 }
 
@@ -329,8 +314,5 @@ void BBMgr_MPF_Frame::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
     // Sockets that carried a table are listed from it, in ascending order as the reports are.
     if (m_table_sockets == 0 || m_pBBTInfo == nullptr) return;
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) {
-        const std::uint16_t bits = static_cast<std::uint16_t>(m_pBBTInfo[b] & m_table_sockets);
-        if (bits != 0) BadBlockMgr::ReportBadBlock(bits, b);
-    }
+    tablegang::Replay(*this, m_pBBTInfo, m_dev_blocks, m_table_sockets);
 }

@@ -19,7 +19,6 @@
 class BBMgr_MPF_Frame : public BBMgr_PartitionBody {
 public:
     static constexpr std::uint32_t kPartitions = 16;
-    static constexpr std::uint32_t kMixedAddress = 0x4242;
     static constexpr std::uint32_t kNoGoodTableBlock = 0x4444;
 
     enum class FirstSetting : std::uint8_t {

@@ -1,0 +1,29 @@
+// The gang rule of frames that read a bad-block table back from the device: the sockets that
+// delivered a table keep its entries whatever their marks say, and a fresh socket the host kept
+// in the job is reported ("Fresh and Reprogram devices are mixed") and reads its factory marks.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace tablegang {
+
+constexpr std::uint32_t kMixedAddress = 0x4242;
+
+// BB_GetBadBlockInfo's answer: reports each active socket without a table, sets `sockets` to
+// those with one, copies the table (dev blocks bytes, bit s = bad on socket s) and answers 1 only
+// when every active socket had one.
+int Deliver(BadBlockMgr& m, const std::uint32_t found_block[BadBlockMgr::MAX_SOCKET_NUM], int index,
+            const std::uint8_t* bb_table, std::uint8_t* table, std::uint8_t& sockets);
+
+// ReportBackBadBlock: the table's bits for its sockets, the marks' for the others.
+void MergeBack(std::uint8_t* table, const std::uint8_t* bb_table, std::uint32_t blocks,
+               std::uint8_t sockets);
+
+// NewDevicesNotify: the table sockets' bad blocks listed from the table, ascending as the
+// reports come.
+void Replay(BadBlockMgr& m, const std::uint8_t* bb_table, std::uint32_t blocks,
+            std::uint8_t sockets);
+
+}  // namespace tablegang
