@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/SchemeBench.h"
+#include "tests/tools/nandprog_bench.h"
 #include "tests/tools/nandprog_fixture.h"
 
 namespace {
@@ -44,26 +45,13 @@ TEST_F(NandprogQmp21, DumpsEqualTheBenchsDevicesShiftedByTheOffset) {
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(report()["scheme"]["name"], "Qualcomm Multiple Partition v2.1");
 
-    bench::SchemeJob job;
-    job.schemeId = 115;
-    job.geometry = {kBlocks, kPages, 2048, 64, 4, kBlocks, 8};
-    job.image = host::Image::fromBytes(image_);
-    job.settings = Layout();
-    job.bad.resize(4);
-    for (const auto& [n, blocks] : bad) job.bad[4 - n] = blocks;  // host socket n is DUT 4 - n
-    bench::SchemeBench b(job);
+    bench::SchemeBench b(BenchJob(115, image_, Layout(), bad));
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
 
     for (const auto& [n, blocks] : bad) {
         SCOPED_TRACE("socket " + std::to_string(n));
         const std::vector<std::uint8_t> d = dump(n);
-        ASSERT_EQ(d.size(), std::size_t{kBlocks} * kBlockBytes);
-        for (std::uint32_t blk = 0; blk < kBlocks; ++blk)
-            for (std::uint32_t p = 0; p < kPages; ++p)
-                ASSERT_EQ(BytesAt(d, std::size_t{blk} * kBlockBytes + std::size_t{p} * kPageBytes,
-                                  kPageBytes),
-                          b.page(4 - n, blk, p))
-                    << "block " << blk << " page " << p;
+        ASSERT_NO_FATAL_FAILURE(ExpectDumpEqualsBench(d, b, n));
     }
     // Image block 1 + b on device block b: every socket starts with image block 1.
     for (unsigned n = 1; n <= 4; ++n) EXPECT_TRUE(PageEquals(dump(n), 0, image_, 1, 0)) << n;
