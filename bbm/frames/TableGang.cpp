@@ -8,7 +8,8 @@
 namespace tablegang {
 
 int Deliver(BadBlockMgr& m, const std::uint32_t found_block[BadBlockMgr::MAX_SOCKET_NUM], int index,
-            const std::uint8_t* bb_table, std::uint8_t* table, std::uint8_t& sockets) {
+            const std::uint8_t* bb_table, std::uint8_t* table, std::uint8_t& sockets,
+            const char* mixed_line) {
     std::uint8_t found = 0;
     for (std::uint32_t s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s)
         if (found_block[s] != 0) found = static_cast<std::uint8_t>(found | 1u << s);
@@ -16,8 +17,12 @@ int Deliver(BadBlockMgr& m, const std::uint32_t found_block[BadBlockMgr::MAX_SOC
     char msg[100];
     for (std::uint32_t s = 0; s < BadBlockMgr::MAX_SOCKET_NUM; ++s) {
         if ((active >> s & 1u) == 0 || (found >> s & 1u) != 0) continue;
-        std::snprintf(msg, sizeof msg, "Fresh and Reprogram devices are mixed %x",
-                      static_cast<unsigned>(index));
+        if (mixed_line != nullptr)
+            std::snprintf(msg, sizeof msg, mixed_line, static_cast<unsigned>(4u - s), 1u << s,
+                          static_cast<unsigned>(index));
+        else
+            std::snprintf(msg, sizeof msg, "Fresh and Reprogram devices are mixed %x",
+                          static_cast<unsigned>(index));
         m.m_prog_api_p->EvtLogPost(msg);
         m.m_prog_api_p->SktFailReport(AlgorithmTypes::READ, static_cast<std::uint8_t>(1u << s),
                                       kMixedAddress, 1);

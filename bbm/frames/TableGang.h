@@ -13,9 +13,11 @@ constexpr std::uint32_t kMixedAddress = 0x4242;
 
 // BB_GetBadBlockInfo's answer: reports each active socket without a table, sets `sockets` to
 // those with one, copies the table (dev blocks bytes, bit s = bad on socket s) and answers 1 only
-// when every active socket had one.
+// when every active socket had one. mixed_line, when given, is the report's line formatted with
+// the socket number, the socket's bit and index (else "... mixed %x" with index).
 int Deliver(BadBlockMgr& m, const std::uint32_t found_block[BadBlockMgr::MAX_SOCKET_NUM], int index,
-            const std::uint8_t* bb_table, std::uint8_t* table, std::uint8_t& sockets);
+            const std::uint8_t* bb_table, std::uint8_t* table, std::uint8_t& sockets,
+            const char* mixed_line = nullptr);
 
 // ReportBackBadBlock: the table's bits for its sockets, the marks' for the others.
 void MergeBack(std::uint8_t* table, const std::uint8_t* bb_table, std::uint32_t blocks,

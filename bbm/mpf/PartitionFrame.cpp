@@ -103,9 +103,18 @@ void BBMgr_MPF_Frame::ReadSettings() {
         read(names.length, n, &p.length);
         p.size = p.end - p.start + 1u;
         if (p.end == partition::kUnused) continue;
-        if (p.end >= m_dev_blocks) Fail(EXC_GENERAL, __LINE__, "Partition End Address exceeds device size.");
-        if (p.end < p.start) Fail(EXC_GENERAL, __LINE__, "Partition Start address exceeds end address.");
-        if (p.size < p.length) Fail(EXC_GENERAL, __LINE__, "Partition length exceeds partition size.");
+        if (p.end >= m_dev_blocks) {
+            PartitionRefused(n, Refusal::EndPastDevice);
+            Fail(EXC_GENERAL, __LINE__, "Partition End Address exceeds device size.");
+        }
+        if (p.end < p.start) {
+            PartitionRefused(n, Refusal::EndBeforeStart);
+            Fail(EXC_GENERAL, __LINE__, "Partition Start address exceeds end address.");
+        }
+        if (p.size < p.length) {
+            PartitionRefused(n, Refusal::LengthPastSize);
+            Fail(EXC_GENERAL, __LINE__, "Partition length exceeds partition size.");
+        }
         if (n != 0 && p.start <= m_part[n - 1].end) Fail(EXC_GENERAL, __LINE__, "Partition overlap.");
     }
     m_NumPartsUsed = 0;

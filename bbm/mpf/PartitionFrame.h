@@ -85,6 +85,9 @@ public:
 
 protected:
     void ReadSettings() override;
+    // ReadSettings is about to refuse partition n (a member posts its own line first).
+    enum class Refusal : std::uint8_t { EndPastDevice, EndBeforeStart, LengthPastSize };
+    virtual void PartitionRefused(std::uint32_t, Refusal) {}
     void EditProgramList() override;
     void MapSocket(std::uint32_t s) override;
     void BuildDescriptor() override;

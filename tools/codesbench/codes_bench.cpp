@@ -1,6 +1,7 @@
 // Throughput of every encoder of the shared codes (Google Benchmark). Not a test: numbers only.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bbm/codes/Crc.h"
 #include "bbm/codes/FsCodes.h"
 #include "bbm/codes/Hamming.h"
+#include "bbm/codes/Imx28Boot.h"
 #include "bbm/codes/MtkV310Bch.h"
 #include "bbm/tables/MtdBbt.h"
 #include "bbm/codes/NfcRs9.h"
@@ -159,6 +161,21 @@ void BM_BootRomBch_2080(benchmark::State& s) {
     uint8_t out[codes::kBootRomParityBytes];
     Run(s, codes::kBootRomMessageBytes, [&](const uint8_t* d) { codes::CalBootRomEcc(d, out); });
 }
+void BM_Imx28CheckSum_508(benchmark::State& s) {
+    uint8_t out[4];
+    Run(s, 508, [&](const uint8_t* d) { codes::ComputeCheckSum_IMX28(d, out, 0, 508); });
+}
+void BM_Imx28FcbParity_512(benchmark::State& s) {
+    uint8_t out[512];
+    Run(s, 512, [&](const uint8_t* d) { codes::Imx28FcbParityRun(d, out, 512); });
+}
+void BM_Imx28BchPage_2112(benchmark::State& s) {
+    std::vector<uint8_t> page(2112);
+    Run(s, 2112, [&](const uint8_t* d) {
+        std::copy(d, d + 2112, page.begin());
+        codes::Imx28EncodePage(page.data(), page.size());
+    });
+}
 void BM_Monahans6Byte_512(benchmark::State& s) {
     uint8_t ecc[6];
     Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_6BYTE(d, ecc, 1); });
@@ -262,6 +279,9 @@ BENCHMARK(BM_MakeEcc256Ecc2_256);
 BENCHMARK(BM_MakeEcc8Ecc2_8);
 BENCHMARK(BM_DclEccGenerate_512);
 BENCHMARK(BM_BootRomBch_2080);
+BENCHMARK(BM_Imx28CheckSum_508);
+BENCHMARK(BM_Imx28FcbParity_512);
+BENCHMARK(BM_Imx28BchPage_2112);
 BENCHMARK(BM_V310Bch_520);
 BENCHMARK(BM_FragmentCode_528);
 BENCHMARK(BM_Crc32Bzip2_2048);
