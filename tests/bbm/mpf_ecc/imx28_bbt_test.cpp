@@ -328,6 +328,10 @@ TEST(Imx28Bbt, BenchProgramsEachSocketsDbbtAroundItsBadBlocks) {
     EXPECT_TRUE(b.page(1, 2, 3) == Bytes(b.page(1, 2, 3).size(), 0xFF));
     EXPECT_EQ(b.page(0, 3, 3), b.imagePage(3, 3));
     EXPECT_EQ(b.holds(2, 3), 3);
+    // With the DBBT, DUT 0's bad block 10 keeps its place in partition 1, unprogrammed.
+    EXPECT_EQ(b.map(0)[10], 10u);
+    EXPECT_EQ(b.holds(0, 11), 11);
+    EXPECT_EQ(b.holds(2, 301), 300);
     EXPECT_EQ(b.page(0, 0, 0), b.imagePage(0, 0));  // the FCB as the image has it
     EXPECT_TRUE(b.eventLogContains("FCB  Blk:0 P:0 S:840 ECC-SED: recalculated & Verified with image."));
     struct Want {
@@ -548,6 +552,9 @@ TEST(Imx28Bbt, ChipIdBlockIsAnImageBlockWhileChipIdIsOff) {
     bench::SchemeBench b(BenchJob(s));
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
     EXPECT_EQ(b.holds(0, 500), 500);
+    // Without a DBBT partition 1 skips: DUT 0's logical 10 on 11.
+    EXPECT_EQ(b.map(0)[10], 11u);
+    EXPECT_EQ(b.holds(0, 11), 10);
     EXPECT_FALSE(b.eventLogContains("CHIP-ID"));
 }
 
