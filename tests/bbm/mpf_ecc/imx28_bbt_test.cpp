@@ -13,7 +13,6 @@
 
 namespace {
 
-using bench::Caught;
 using bench::SchemeUnit;
 using qmptest::N;
 using qmptest::Partitions;
