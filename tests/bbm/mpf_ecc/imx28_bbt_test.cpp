@@ -377,8 +377,8 @@ TEST(Imx28Bbt, ChipIdPage) {
     };
     Bytes sig(32);
     for (unsigned i = 0; i < 32; ++i) sig[i] = static_cast<std::uint8_t>('A' + i % 26);
-    Bytes moved(10, 0xFF);
-    moved.insert(moved.end(), sig.begin(), sig.end());
+    Bytes moved(10 + sig.size(), 0xFF);
+    std::copy(sig.begin(), sig.end(), moved.begin() + 10);
     Bytes erasedHead(32, 0xFF);
     const std::string text(sig.begin(), sig.end());
     const Case cases[] = {
