@@ -19,6 +19,7 @@
 #include "bbm/codes/NfcRs9.h"
 #include "bbm/codes/RbaSectorCodes.h"
 #include "bbm/codes/Rs10.h"
+#include "bbm/codes/UbiCodes.h"
 
 namespace {
 
@@ -212,6 +213,11 @@ void BM_RbaBch13_512(benchmark::State& s) {
     uint8_t ecc[7];
     Run(s, 512, [&](const uint8_t* d) { codes::RbaBch13Sector(d, ecc); });
 }
+// The erase-counter page's BCH-8 in 253's bit order; floor 750 MB/s.
+void BM_UbiBch8_512(benchmark::State& s) {
+    uint8_t ecc[13];
+    Run(s, 512, [&](const uint8_t* d) { codes::UbiBch8Sector(d, ecc); });
+}
 void BM_RbaRs10_Sector528(benchmark::State& s) {
     auto sector = Data(528);
     for (auto _ : s) {
@@ -290,6 +296,7 @@ BENCHMARK(BM_Crc16Lsb8408_512);
 BENCHMARK(BM_RbaBch14_521);
 BENCHMARK(BM_RbaBch13_512);
 BENCHMARK(BM_RbaRs10_Sector528);
+BENCHMARK(BM_UbiBch8_512);
 BENCHMARK(BM_Monahans6Byte_512);
 BENCHMARK(BM_Monahans2x3Byte_512);
 BENCHMARK(BM_VflParity_512);

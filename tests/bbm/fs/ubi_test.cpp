@@ -473,4 +473,29 @@ TEST(Ubi, RefusedHeaders) {
     }
 }
 
+// The first entry without data ends the table: later entries get no blocks and no template.
+TEST(Ubi, AnEntryWithoutDataEndsTheTable) {
+    const Geometry g = Small();
+    ImageSpec spec;
+    spec.parts = {{0, 3, 2, 8, true}, {3, 0, 10, 10, false}, {3, 5, 20, 12, true}};
+    const Bytes img = Image(g, spec);
+    SchemeUnit u(kH4xx, g, {}, 0x0F, {}, WithImage(img));
+    ASSERT_FALSE(u.powerUp({{}, {}, {}, {}}));
+    for (std::uint32_t l = 1; l < 9; ++l) EXPECT_NE(u.translate(l)[0], kNone) << l;  // data, run [4, 9)
+    for (std::uint32_t l = 9; l < 64; ++l) {
+        EXPECT_EQ(u.translate(l)[0], kNone) << l;
+        EXPECT_FALSE(u.host().BlockEnableGet(BLOCK_LIST_PROGRAM, l)) << l;
+    }
+}
+
+// The sequence bytes are read from the partition's first data block: an image that ends before
+// it stops Initialize instead of building a page from stale bytes.
+TEST(Ubi, SequenceBytesPastTheImageFile) {
+    const Geometry g = Small();
+    Bytes img = Image(g, {});
+    img.resize(std::size_t{7} * g.blockBytes());  // partition 2's data begin at image block 8
+    const host::HostThrow t = Caught([&] { SchemeUnit u(kHumax, g, {}, 0x0F, {}, WithImage(img)); });
+    EXPECT_EQ(t.code, 40u) << t.msg;
+}
+
 }  // namespace
