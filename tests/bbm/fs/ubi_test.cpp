@@ -453,6 +453,7 @@ TEST(Ubi, RefusedHeaders) {
         std::vector<Part> parts;
         std::uint32_t count;
         std::uint32_t pages;
+        std::uint32_t spare = 64;
     } cases[] = {
         {"count 16", kUbifs, kThree, 16, 4},
         {"count 0", kH4xx, kThree, 0, 4},
@@ -461,10 +462,12 @@ TEST(Ubi, RefusedHeaders) {
         {"physical range wraps", kUbifs, {{0, 3, 0xFFFFFFF0u, 0x20, true}}, 1, 4},
         {"data past the image", kH4xx, {{60, 5, 2, 8, false}}, 1, 4},
         {"253 on 4 pages a block", kIp8855e, kThree, 3, 4},
+        {"250 without 16 spare bytes a sector", kHumax, kThree, 3, 4, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Geometry g = Small(8, c.pages);
+        Geometry g = Small(8, c.pages);
+        g.spareBytes = c.spare;
         ImageSpec spec;
         spec.parts = c.parts;
         spec.count = c.count;
