@@ -37,6 +37,9 @@ constexpr CrcParams kCrc32Lsb84088000Init1 = {32, 0x84088000u, true, 1u, 0};
 // x^16 + x^12 + x^5 + 1 shifted least significant bit first (0x8408) from all ones, no final
 // XOR ("123456789": 0x6F91).
 constexpr CrcParams kCrc16Lsb8408 = {16, 0x8408u, true, 0xFFFFu, 0};
+// CRC-32 (IEEE 802.3): reflected 0xEDB88320, init all ones, final complement ("123456789":
+// 0xCBF43926).
+constexpr CrcParams kCrc32 = {32, 0xEDB88320u, true, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
 class Crc {
 public:

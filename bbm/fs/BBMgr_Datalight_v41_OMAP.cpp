@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "bbm/fs/EccStoreFrom.h"
 #include "bbm/fs/FfxBlockMap.h"
 #include "platform/ose/ose.h"
 
@@ -33,19 +34,9 @@ void BBMgrDatalight_v41_OMAP::Initialize() {
     unsigned long v = 0;
     if (m_prog_api_p->SFValueGet("OMAP ECC Block Cnt", &v)) m_OnChipECCBlocks = static_cast<std::uint32_t>(v);
     m_ECCStorePos = 2;
+    fsfmt::ReadEccStoreFrom(*this, std::int64_t{m_spare_sz_bytes} - std::int64_t{m_mainarea_sz_bytes / 512u} * 3,
+                            m_ECCStorePos);
     char line[112];
-    if (m_prog_api_p->SFValueGet("ECC store from", &v)) {
-        const std::int64_t limit =
-            std::int64_t{m_spare_sz_bytes} - std::int64_t{m_mainarea_sz_bytes / 512u} * 3;
-        if (static_cast<std::int64_t>(v) < limit) {
-            m_ECCStorePos = static_cast<std::uint16_t>(v);
-        } else {
-            std::snprintf(line, sizeof line,
-                          "WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n",
-                          static_cast<int>(v), static_cast<int>(limit - 1));
-            m_prog_api_p->EvtLogPost(line);
-        }
-    }
     std::snprintf(line, sizeof line, "OMAP ECC result store from #%d byte of spare area, 0 based.\n",
                   m_ECCStorePos);
     m_prog_api_p->EvtLogPost(line);

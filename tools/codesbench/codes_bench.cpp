@@ -19,6 +19,7 @@
 #include "bbm/codes/NfcRs9.h"
 #include "bbm/codes/RbaSectorCodes.h"
 #include "bbm/codes/Rs10.h"
+#include "bbm/codes/SwEcc.h"
 #include "bbm/codes/UbiCodes.h"
 
 namespace {
@@ -185,6 +186,10 @@ void BM_Monahans6Byte_512(benchmark::State& s) {
 void BM_DclEccGenerate_512(benchmark::State& s) {
     Run(s, 512, [&](const uint8_t* d) { benchmark::DoNotOptimize(codes::DclEccGenerate(d, 512)); });
 }
+// dBBM header-page sector code; floor 4000 MB/s.
+void BM_NANDCalcSwEcc_512(benchmark::State& s) {
+    Run(s, 512, [&](const uint8_t* d) { benchmark::DoNotOptimize(codes::NANDCalcSwEcc(d, 512)); });
+}
 void BM_Monahans2x3Byte_512(benchmark::State& s) {
     uint8_t ecc[6];
     Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_2_3BByte(d, ecc); });
@@ -284,6 +289,7 @@ BENCHMARK(BM_UpdateEccLargeBlk_2048);
 BENCHMARK(BM_MakeEcc256Ecc2_256);
 BENCHMARK(BM_MakeEcc8Ecc2_8);
 BENCHMARK(BM_DclEccGenerate_512);
+BENCHMARK(BM_NANDCalcSwEcc_512);
 BENCHMARK(BM_BootRomBch_2080);
 BENCHMARK(BM_Imx28CheckSum_508);
 BENCHMARK(BM_Imx28FcbParity_512);

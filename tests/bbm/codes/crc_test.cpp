@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Lsb84088000Init1", codes::kCrc32Lsb84088000Init1, "123456789", 0x04FC6C0Au},
         CheckCase{"Lsb8408", codes::kCrc16Lsb8408, "123456789", 0x6F91u},
         // The reflected IEEE CRC-32, with and without its final complement.
-        CheckCase{"Crc32", {32, 0xEDB88320u, true, 0xFFFFFFFFu, 0xFFFFFFFFu}, "123456789",
-                  0xCBF43926u},
+        CheckCase{"Crc32", codes::kCrc32, "123456789", 0xCBF43926u},
         CheckCase{"Crc32NoFinal", {32, 0xEDB88320u, true, 0xFFFFFFFFu, 0}, "123456789",
                   ~0xCBF43926u},
         // 16-bit forms: reflected 0x8408 from 0 (KERMIT) and from all ones with the final
