@@ -30,7 +30,7 @@ std::uint32_t Crc32(const Bytes& b) {
 
 struct HeaderWant {
     std::uint32_t d, q, next;
-    std::map<std::uint32_t, std::uint32_t> slots;  // k -> entry of reserve block D - k
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;  // k -> entry of reserve block D - k
 };
 
 // The header as the target reads it on an 8-bit bus: pages per block 2, 2048-byte main area.
@@ -78,7 +78,7 @@ TEST(Dbbm, HeaderBlocksReplacementsAndHeaderPerSocket) {
         bench::BlockList bad;
         std::uint32_t hdr;
         HeaderWant want;
-        std::map<std::uint32_t, std::uint32_t> moved;  // logical -> physical
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> moved;  // logical -> physical
     };
     const std::uint32_t d = 2048;
     const std::vector<Socket> sockets = {
@@ -354,7 +354,7 @@ TEST(DbbmTera, TopBlockCarriesTheHeader) {
     struct Socket {
         bench::BlockList bad;
         std::uint32_t hdr, next;
-        std::map<std::uint32_t, std::uint32_t> slots;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
     };
     const std::vector<Socket> sockets = {
         {{}, 1023, 1022, {{1, 1023 | kFlag}, {2, 1022 | kFlag}}},
