@@ -207,6 +207,19 @@ void EccGen3(const uint8_t* data, bool invert) {
 
 void EccGen_S(const uint8_t* data, uint8_t* dst) { PackGen3(HammingSum(data, 512), dst, 0xFF); }
 
+void Compute512_Xil(const uint8_t* data, uint8_t* ecc) {
+    const HammingSums s = HammingSum(data, 512);
+    const uint32_t odd = s.lineOdd & 0x1FFu;
+    const uint32_t even = odd ^ (s.total ? 0x1FFu : 0u);
+    const unsigned cp = kColumns.v[s.columns] >> 2;  // bit n = CPn
+    const unsigned low = (cp & 1u) | (cp >> 1 & 2u) | (cp >> 2 & 4u);   // CP0 CP2 CP4: bit value 0
+    const unsigned high = (cp >> 1 & 1u) | (cp >> 2 & 2u) | (cp >> 3 & 4u);  // CP1 CP3 CP5: value 1
+    const uint8_t invert = s.total ? 0x00 : 0xFF;
+    ecc[0] = static_cast<uint8_t>(((even & 0x1Fu) << 3 | low) ^ invert);
+    ecc[1] = static_cast<uint8_t>(((odd & 1u) << 7 | high << 4 | (even >> 5 & 0x0Fu)) ^ invert);
+    ecc[2] = static_cast<uint8_t>((odd >> 1) ^ invert);
+}
+
 HammingSums HammingSumWordSwapped(const uint8_t* data, size_t bytes) {
     HammingSums s = HammingSum(data, bytes);
     // Address bits 0 and 1 count from the other end of each 4-byte word.

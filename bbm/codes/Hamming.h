@@ -53,6 +53,11 @@ extern uint8_t ecc_gen[3];
 void EccGen3(const uint8_t* data, bool invert);
 // EccGen3 with invert true, written to dst[0..2] instead of ecc_gen.
 void EccGen_S(const uint8_t* data, uint8_t* dst);
+// The Xilinx controller's 3 bytes of 512 (P(A=v): parity of the data bits whose address bit A is
+// v; i0..i8 byte offset, b0..b2 bit in byte), bit 7 first: byte 0 = P(i4..i0=0) P(b2=0) P(b1=0)
+// P(b0=0); byte 1 = P(i0=1) P(b2=1) P(b1=1) P(b0=1) P(i8..i5=0); byte 2 = P(i8..i1=1). All 24
+// bits complemented only when the parity of all 4096 bits is 0.
+void Compute512_Xil(const uint8_t* data, uint8_t* ecc);
 // EccGen3's plain form over the bytes in the order 3,2,1,0,7,6,5,4,... (128 big-endian words whose
 // least significant byte is address 0 of its group), into ecc_gen.
 void make_ecc_512(const uint8_t* data);

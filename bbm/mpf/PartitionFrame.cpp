@@ -64,16 +64,21 @@ void BBMgr_MPF_Frame::Initialize() {
                           ? static_cast<std::uint32_t>(v) : 0u;
             break;
         }
+        case FirstSetting::None:
+            m_first = 0;
+            m_DebugLevel = 0;
+            break;
     }
-    if (m_frame.first != FirstSetting::IntEccStart) {
+    if (m_frame.first != FirstSetting::IntEccStart && m_frame.first != FirstSetting::None) {
         unsigned long d = 1;
         m_DebugLevel = m_prog_api_p->SFValueGet("Debug Messages in Eventlog", &d)
                            ? static_cast<std::uint32_t>(d) : 1u;
     }
+    if (m_DebugLevel < m_frame.least_debug) m_DebugLevel = m_frame.least_debug;
     if (m_frame.first == FirstSetting::IntEccStart)
         Post("%s was built on %s %s  Int. ECC Block# :%d dbg:%d", m_frame.name, __DATE__, __TIME__,
              static_cast<int>(m_first), static_cast<int>(m_DebugLevel));
-    else
+    else if (m_frame.first != FirstSetting::None)
         Post("%s was built on %s %s    Bbt-P?:%d dbg:%d", m_frame.name, __DATE__, __TIME__,
              static_cast<int>(m_first), static_cast<int>(m_DebugLevel));
     BBMgr_PartitionBody::Initialize();
@@ -113,7 +118,9 @@ void BBMgr_MPF_Frame::ReadSettings() {
         }
         if (p.size < p.length) {
             PartitionRefused(n, Refusal::LengthPastSize);
-            Fail(EXC_GENERAL, __LINE__, "Partition length exceeds partition size.");
+            Fail(EXC_GENERAL, __LINE__,
+                 m_frame.part_wording ? "Partition length exceeds part size."
+                                      : "Partition length exceeds partition size.");
         }
         if (n != 0 && p.start <= m_part[n - 1].end) Fail(EXC_GENERAL, __LINE__, "Partition overlap.");
     }
@@ -136,7 +143,8 @@ void BBMgr_MPF_Frame::EditProgramList() {
         if (IsImagePartition(n)) {
             for (std::uint64_t i = 0; i < p.length; ++i) enable(std::uint64_t(p.start) + i);
         } else {
-            for (std::uint64_t i = 0; i < p.length && i <= p.end; ++i) enable(std::uint64_t(p.end) - i);
+            const std::uint32_t top = TableListBlocks(n);
+            for (std::uint64_t i = 0; i < top && i <= p.end; ++i) enable(std::uint64_t(p.end) - i);
         }
     }
     host.BlockEnableUpdate();

@@ -25,6 +25,7 @@ public:
         BbtEnabled,   // "BBT Enabled": 0 = table partition; missing or 1 and above = none
         KernelBlock,  // "Kernel Block #", 50 when missing
         IntEccStart,  // "Internal ECC Starting Block #", 0 when missing
+        None,         // no setting, no build line: the last used partition is the table partition
     };
     enum class Mapped : std::uint8_t {
         Always,       // every bad block's target
@@ -37,6 +38,8 @@ public:
         Mapped mapped;
         std::uint32_t pre_programmed;  // 0 or 1 (the main table block)
         bool read_back;                // four query pages handed to the reader
+        std::uint32_t least_debug = 0; // a lower "Debug Messages in Eventlog" is raised to this
+        bool part_wording = false;     // the earlier form's "part" for "partition" in messages
     };
 
     // The body's description of a member: the 16 "QMP Partition" settings, the all-off-then-on
@@ -79,7 +82,10 @@ public:
     std::uint32_t FirstValue() const { return m_first; }
     std::uint32_t DebugLevel() const { return m_DebugLevel; }
     std::uint32_t PartsUsed() const { return m_NumPartsUsed; }
-    bool HasTablePartition() const { return m_frame.first == FirstSetting::BbtEnabled && m_first == 0; }
+    bool HasTablePartition() const {
+        return (m_frame.first == FirstSetting::BbtEnabled || m_frame.first == FirstSetting::None) &&
+               m_first == 0;
+    }
     int FoundIndex() const { return m_BBTFoundIndex; }
     std::uint32_t FoundBlock(std::uint32_t s) const { return m_BBTFoundBlk[s]; }
 
@@ -96,7 +102,9 @@ protected:
         return !(HasTablePartition() && n + 1u == m_NumPartsUsed);
     }
     // The table partition on socket s: main and mirror onto its top good blocks.
-    void MapTablePartition(std::uint32_t s, std::uint32_t n);
+    virtual void MapTablePartition(std::uint32_t s, std::uint32_t n);
+    // Blocks of the table partition n enabled in the program list, End downward.
+    virtual std::uint32_t TableListBlocks(std::uint32_t n) const { return m_part[n].length; }
     void Post(const char* format, ...);
     // Reader step: the read words of socket s as the page's bytes in m_pBBTPage[s].
     void ReadPageBytes(std::uint32_t s, const std::uint16_t* words);
