@@ -146,8 +146,10 @@ void BBMgr_GMPF_NFC_IMX25_BBT::BuildTable(std::uint32_t s, std::uint32_t blk, co
     MarkBadBlocks(s, blk, codes::mtd::kSectored, true);
     if (m_dev_word_size == 2) codes::SwapBytePairs(page, m_page_sz_bytes);
     codes::ECC_NfcRS_9BYTE(page, page + codes::kNfcCoveredBytes);
-    // Sector 1 holds table bytes from block 2048 on; else it stays erased.
-    if ((m_dev_blocks >> 2) > 512) codes::ECC_NfcRS_9BYTE(page + kSector, page + kSector + codes::kNfcCoveredBytes);
+    // Sector 1 holds table bytes from block 2048 on (rounded up, so that a device of 2049 to
+    // 2051 blocks codes the sector its last entries lie in); else it stays erased.
+    if (codes::mtd::MapBytes(m_dev_blocks) > 512)
+        codes::ECC_NfcRS_9BYTE(page + kSector, page + kSector + codes::kNfcCoveredBytes);
     const std::uint8_t* c = page + codes::kNfcCoveredBytes;
     dbgprintf("ECC : %X %X %X %X %X %X %X %X %X\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
 }

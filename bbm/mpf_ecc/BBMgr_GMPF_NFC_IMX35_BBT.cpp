@@ -77,6 +77,8 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, std::uint16_t* pa
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if ((active >> s & 1u) == 0 || pages[s] == nullptr || m_pBBTPage[s] == nullptr) continue;
         ReadPageBytes(s, pages[s]);
+        // The page as built: the writer swapped the pairs only for a host that swaps words.
+        if (m_dev_word_size == 2 && !HostSwapsWords()) codes::SwapBytePairs(m_pBBTPage[s], m_page_sz_bytes);
         const std::uint8_t* page = m_pBBTPage[s];
         if (m_DebugLevel >= 2)
             Post("GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", s, blk, index,

@@ -190,6 +190,11 @@ void BM_DclEccGenerate_512(benchmark::State& s) {
 void BM_NANDCalcSwEcc_512(benchmark::State& s) {
     Run(s, 512, [&](const uint8_t* d) { benchmark::DoNotOptimize(codes::NANDCalcSwEcc(d, 512)); });
 }
+// The Xilinx controller's table-page code; floor 8000 MB/s.
+void BM_Compute512Xil_512(benchmark::State& s) {
+    uint8_t ecc[3];
+    Run(s, 512, [&](const uint8_t* d) { codes::Compute512_Xil(d, ecc); });
+}
 void BM_Monahans2x3Byte_512(benchmark::State& s) {
     uint8_t ecc[6];
     Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_2_3BByte(d, ecc); });
@@ -307,5 +312,6 @@ BENCHMARK(BM_Monahans6Byte_512);
 BENCHMARK(BM_Monahans2x3Byte_512);
 BENCHMARK(BM_VflParity_512);
 BENCHMARK(BM_Rs10Reflected_520);
+BENCHMARK(BM_Compute512Xil_512);
 
 BENCHMARK_MAIN();

@@ -63,13 +63,17 @@ TEST(NfcTables, BadBlocksAndTheirSectorCodes) {
         std::size_t at;
         std::uint8_t byte;
         std::vector<std::pair<std::size_t, Bytes>> codes;  // page byte -> code bytes
+        bool sector1;  // sector 1 coded from the page (else as listed)
     };
     const Case cases[] = {
-        {"252, block 0", kImx25, 1024, 0, 0, 0xFC, {{519, {0xAD, 0xDB, 0x5A, 0x50, 0xF7, 0xD5, 0xD3, 0xA9, 0xBE}}}},
+        {"252, block 0", kImx25, 1024, 0, 0, 0xFC, {{519, {0xAD, 0xDB, 0x5A, 0x50, 0xF7, 0xD5, 0xD3, 0xA9, 0xBE}}}, false},
         // Table byte 512 lies in sector 1; sector 0 keeps the fixed code.
         {"252, block 2048 of 4096", kImx25, 4096, 2048, 528, 0xFC,
-         {{519, kMainCode}, {1047, {0x9A, 0x58, 0x04, 0x03, 0xFD, 0xF3, 0x4E, 0xE1, 0xAA}}}},
-        {"220, block 2049", kImx35, 4096, 2049, 528, 0xF3, {{519, kMainCode}}},
+         {{519, kMainCode}, {1047, {0x9A, 0x58, 0x04, 0x03, 0xFD, 0xF3, 0x4E, 0xE1, 0xAA}}}, false},
+        // The last table byte, rounded up, lies in sector 1: that sector is coded.
+        {"252, block 2048 of 2049", kImx25, 2049, 2048, 528, 0xFC, {{519, kMainCode}}, true},
+        // 220 codes every sector; only sector 1 differs from the blank page's.
+        {"220, block 2049", kImx35, 4096, 2049, 528, 0xF3, {{519, kMainCode}}, true},
     };
     for (const Case& c : cases) {
         SchemeUnit u(c.id, bench::LargePage(c.blocks), TableJob(c.blocks), 0x0F,
@@ -79,8 +83,7 @@ TEST(NfcTables, BadBlocksAndTheirSectorCodes) {
         Bytes want = BlankTable(2112, true);
         want[c.at] = c.byte;
         for (const auto& [at, code] : c.codes) Put(want, at, code);
-        // 220 codes every sector; only sector 1 differs from the blank page's.
-        if (c.id == kImx35) Put(want, 1047, Code(want, 1));
+        if (c.sector1) Put(want, 1047, Code(want, 1));
         EXPECT_EQ(p, want) << c.what;
         EXPECT_EQ(Sub(p, 1047, 9), Code(p, 1)) << c.what;
         // The other sockets keep the blank page.
@@ -375,6 +378,40 @@ TEST(NfcTables, TablesProgrammedOnFourSocketsAreAdoptedAgain) {
         // taken out of the host's list by the first run).
         EXPECT_EQ(Sub(b.page(3, 1022, 0), 512, 4), Hex({'1', 't', 'b', 'B'}));
         EXPECT_EQ(b.page(3, 1022, 0)[1], 0xF3);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 16-bit device: the page as programmed is read back and adopted, whichever word order the
+// host reports (220 swaps only for a host that swaps words, 252 always).
+TEST(NfcTables, SixteenBitTablesAreReadBack) {
+    struct Case {
+        std::uint32_t id, sysParam8;
+    };
+    for (const Case c : {Case{kImx35, 0}, Case{kImx35, 1}, Case{kImx25, 1}}) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.sysParam8));
+        bench::SchemeJob job = BenchJob(c.id);
+        job.geometry.busWidth = 16;
+        job.geometry.mainBytes = 1024;
+        job.geometry.spareBytes = 32;
+        job.bad = {{7}, {}, {1023}, {}};
+        job.tweak = [&](host::HarnessConfig& cfg) { cfg.host.sysParams[8] = c.sysParam8; };
+        bench::SchemeBench b(job);
+        ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
+        const bool swapped = c.id == kImx25 || c.sysParam8 == 0;
+        EXPECT_EQ(Sub(b.page(0, 1023, 0), 512, 4),
+                  swapped ? Hex({0x62, 0x42, 0x30, 0x74}) : Hex({'B', 'b', 't', '0'}));
+        b.harness().host().config().values["bad block detection"] = 2;
+        ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
+        ASSERT_EQ(b.powerUp().rc, 0u) << b.harness().last();
+        const auto& f = dynamic_cast<const BBMgr_MPF_Frame&>(*b.scheme());
+        EXPECT_EQ(f.FoundBlock(0), 1023u);
+        EXPECT_EQ(f.FoundBlock(2), 1022u);
+        EXPECT_EQ(b.map(0)[7], 8u);
+        EXPECT_EQ(b.map(2)[1023], 1022u);
     }
 }
 
