@@ -294,6 +294,7 @@ TEST(NfcTables, ReadersAdoptEachSocketsMainTable) {
          {MainTable(2112, 512, {{0, 0xFC}, {100, 0xBF}}), MainTable(2112, 512, {{1, 0x3F}}), plain, plain},
          {{0, 0x01}, {7, 0x02}}, 0x0F, -1, 0},
         {"220 mirror alone", kImx35, 1, {plain, mirror, plain, plain}, {}, 0x0D, -1, 0},
+        {"220 own block, level 0 (counts as 1)", kImx35, 0, {own, plain, plain, plain}, {}, 0x0F, 0, 1023},
         {"220 own block, level 1", kImx35, 1, {own, plain, plain, plain}, {}, 0x0F, 0, 1023},
         {"220 own block, level 2", kImx35, 2, {own, plain, plain, plain}, {}, 0x0F, 1, 1023},
         {"252 own block", kImx25, 0, {own, plain, plain, plain}, {}, 0x0F, 1, 1022},
@@ -348,6 +349,8 @@ TEST(NfcTables, TablesProgrammedOnFourSocketsAreAdoptedAgain) {
         dut0[1] = 0x3F;  // block 7
         Put(dut0, 519, Code(dut0, 0));
         EXPECT_EQ(b.page(0, 1023, 0), dut0);
+        EXPECT_EQ(b.page(1, 1023, 0), BlankTable(2112, true));
+        EXPECT_EQ(b.page(1, 1022, 0), BlankTable(2112, false));
         EXPECT_EQ(Sub(b.page(2, 1022, 0), 512, 7), Hex({'B', 'b', 't', '0', 1, 0xFF, 0xFF}));
         EXPECT_EQ(Sub(b.page(2, 1021, 0), 512, 7), Hex({'1', 't', 'b', 'B', 1, 0xFF, 0xFF}));
         EXPECT_EQ(b.holds(0, 8), 7);
