@@ -247,24 +247,9 @@ bool BBMgr_MTK::MapCode(std::uint32_t s) {
         map[i] = b;
     }
     // FOTA: each partition from t on behind its predecessor's reserved window.
-    std::uint32_t prev = t - 1;
-    for (std::uint32_t p = t; p < e; ++p) {
-        if (!IsPartitionUsed(p)) continue;
-        if (!IsPartitionUsed(prev)) return false;
-        const std::uint32_t prevLast = start[prev] + (m_dwPartitionSize[prev] == 0 ? 0 : m_dwPartitionSize[prev] - 1);
-        const std::uint32_t from = m_dwPartitionMaxblocks[prev] != 0 ? map[start[prev]] : map[prevLast];
-        if (from == SocketBlockMap::kNoBlock) return false;
-        std::uint64_t c = std::uint64_t{from} + (m_dwPartitionMaxblocks[prev] != 0 ? m_dwPartitionMaxblocks[prev] : 1u);
-        for (std::uint32_t k = 0; k < m_dwPartitionSize[p]; ++k) {
-            if (c >= m_dev_blocks) return false;
-            const std::uint32_t b = SkipFrom(s, static_cast<std::uint32_t>(c), 0);
-            if (b >= m_dev_blocks) return false;
-            map[start[p] + k] = b;
-            c = std::uint64_t{b} + 1u;
-        }
-        prev = p;
-    }
-    return true;
+    if (t >= e) return true;
+    return wctpages::PlaceBehind(map, start, m_dwPartitionSize, m_dwPartitionMaxblocks, t, e, m_dev_blocks,
+                                 [&](std::uint32_t c) { return SkipFrom(s, c, 0); });
 }
 
 bool BBMgr_MTK::MapFileSystem(std::uint32_t s) {

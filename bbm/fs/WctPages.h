@@ -101,6 +101,34 @@ bool PatchMappingTablePage(std::uint8_t* page, std::uint32_t mainBytes, std::uin
                            std::uint32_t tableBytes, std::uint32_t region,
                            const FmdRemapRecord* records, std::uint32_t count);
 
+// Code partitions t .. e - 1 placed behind each other: partition p starts at the block of its
+// predecessor's first block + its reserve (when non-zero) or one past the block of its last
+// block, and takes the first good block (firstGood(c): the first good block at or after c, or
+// dev) for each of its blocks in order. Unused partitions (start kNone) are passed over. False
+// when a block would lie at or past dev or a predecessor has no block.
+template <class FirstGood>
+bool PlaceBehind(std::uint32_t* map, const std::uint32_t* start, const std::uint32_t* size,
+                 const std::uint32_t* reserve, std::uint32_t t, std::uint32_t e, std::uint32_t dev,
+                 FirstGood firstGood) {
+    std::uint32_t prev = t - 1;
+    for (std::uint32_t p = t; p < e; ++p) {
+        if (start[p] == kNone) continue;
+        if (start[prev] == kNone) return false;
+        const std::uint32_t last = start[prev] + (size[prev] == 0 ? 0 : size[prev] - 1);
+        const std::uint32_t from = reserve[prev] != 0 ? map[start[prev]] : map[last];
+        if (from == kNone) return false;
+        std::uint64_t c = std::uint64_t{from} + (reserve[prev] != 0 ? reserve[prev] : 1u);
+        for (std::uint32_t k = 0; k < size[p]; ++k) {
+            const std::uint32_t b = c < dev ? firstGood(static_cast<std::uint32_t>(c)) : dev;
+            if (b >= dev) return false;
+            map[start[p] + k] = b;
+            c = std::uint64_t{b} + 1u;
+        }
+        prev = p;
+    }
+    return true;
+}
+
 // The 48-byte FMD5 region header (the first eight words).
 struct Fmd5RegionHeader {
     std::uint32_t leading;         // image blocks before the mapping-table block
