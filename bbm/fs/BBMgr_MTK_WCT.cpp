@@ -63,11 +63,12 @@ std::uint32_t BBMgr_MTK_WCT::Setting(const char* name, std::uint32_t missing) co
     return m_prog_api_p->SFValueGet(name, &v) ? static_cast<std::uint32_t>(v) : missing;
 }
 
-void BBMgr_MTK_WCT::ReadImage(std::uint64_t offset, std::uint8_t* buf, std::uint32_t bytes, std::uint16_t line) const {
+void BBMgr_MTK_WCT::ReadImage(std::uint64_t offset, std::uint8_t* buf, std::uint32_t bytes, std::uint16_t line,
+                              bool swap) const {
     if (offset + bytes > 0xFFFFFFFFu) Throw(EXC_ADDR_RANGE, line, m_variant.file, nullptr);
     const std::uint8_t* p = ImageRead(static_cast<std::uint32_t>(offset), buf, bytes, line, m_variant.file);
     if (p != buf) std::memmove(buf, p, bytes);
-    if (m_dev_word_size == 2) wctpages::SwapPairs(buf, bytes);
+    if (swap && m_dev_word_size == 2) wctpages::SwapPairs(buf, bytes);
 }
 
 std::uint32_t BBMgr_MTK_WCT::ReadImage32(std::uint64_t offset, std::uint16_t line) const {
@@ -181,7 +182,8 @@ void BBMgr_MTK_WCT::Initialize() {
             Refuse(__LINE__, "Map Table Offset 0x%X lies inside the first page.", m_MapTableOffset);
         if (m_pattern_data == nullptr) m_pattern_data = new std::uint8_t[m_page_sz_bytes];
         std::memset(m_pattern_data, 0xFF, m_page_sz_bytes);
-        ReadImage(m_MapTableOffset - m_page_sz_bytes, m_pattern_data, m_page_sz_bytes, __LINE__);
+        // Kept as the image holds it: built pages are swapped when they are built.
+        ReadImage(m_MapTableOffset - m_page_sz_bytes, m_pattern_data, m_page_sz_bytes, __LINE__, false);
         Debug("Make m_pattern_data : %4X\n", m_MapTableOffset - m_page_sz_bytes);
     }
 

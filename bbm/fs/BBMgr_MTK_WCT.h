@@ -90,8 +90,9 @@ private:
     [[noreturn]] void Refuse(std::uint16_t line, const char* fmt, std::uint32_t a = 0,
                              std::uint32_t b = 0) const;
     std::uint32_t Setting(const char* name, std::uint32_t missing = 0) const;
-    // Image bytes (each 16-bit word's bytes exchanged on a 16-bit bus).
-    void ReadImage(std::uint64_t offset, std::uint8_t* buf, std::uint32_t bytes, std::uint16_t line) const;
+    // Image bytes (with swap, each 16-bit word's bytes exchanged on a 16-bit bus).
+    void ReadImage(std::uint64_t offset, std::uint8_t* buf, std::uint32_t bytes, std::uint16_t line,
+                   bool swap = true) const;
     std::uint32_t ReadImage32(std::uint64_t offset, std::uint16_t line) const;
     void ReadMapTable();
     void EditCodeList();

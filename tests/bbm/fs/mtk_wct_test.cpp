@@ -204,6 +204,30 @@ TEST(MtkWct, Fmd4CodeReachingTheFileSystemIsReported) {
     EXPECT_EQ(u.failReports().size(), 1u);
 }
 
+// On a 16-bit bus the image holds every word high byte first: values are read and pages built
+// in the image's byte order, so the device gets the pages swapped back per word.
+TEST(MtkWct, SixteenBitBusKeepsTheImagesByteOrder) {
+    Fmd4Job j;
+    Geometry g = j.g;
+    g.busWidth = 16;
+    g.mainBytes = 256;
+    g.spareBytes = 8;
+    Bytes swapped = j.image;
+    wctpages::SwapPairs(swapped.data(), static_cast<std::uint32_t>(swapped.size()));
+    SchemeUnit u(178, g, j.settings, 0x0F, {}, UseImage(swapped));
+    ASSERT_FALSE(u.powerUp({{100}, {}, {}, {}}));
+    EXPECT_EQ(u.translate(40)[0], 102u);
+    EXPECT_EQ(u.translate(51)[0], 869u);
+    Bytes got = u.pageData(52, 0).bytes[0];
+    wctpages::SwapPairs(got.data(), static_cast<std::uint32_t>(got.size()));
+    Bytes want(j.image.begin() + 70 * g.blockBytes(), j.image.begin() + 70 * g.blockBytes() + g.pageBytes());
+    Le32(want, 64, 13);
+    Le32(want, 320, 13);
+    const Bytes spare = SpareOf(want, g, 0, wctpages::PageKind::Map, true, 13);
+    std::copy(spare.begin(), spare.end(), want.begin() + 512);
+    EXPECT_EQ(got, want);
+}
+
 // ---- FMD5 -------------------------------------------------------------------------------------
 
 // 1024 blocks of 4 x (512 + 16). Header block 0; partitions 0 (1-2), 1 (3: list pages), 2 (4-6,
