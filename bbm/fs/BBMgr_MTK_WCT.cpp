@@ -92,6 +92,7 @@ void BBMgr_MTK_WCT::Initialize() {
     m_FS_Start_L = m_dev_blocks;
     m_logical_blk_num = 0;
     m_region_num = 0;
+    m_UImageIndex = -1;
     if (F() == 1) {
         const std::uint32_t ex = Setting("Ex-Header Block");
         m_ex_header0 = static_cast<std::uint16_t>(ex);
@@ -515,6 +516,7 @@ bool BBMgr_MTK_WCT::FMD4MapBlocks() {
     bool stop = false;
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         m_dwBlockMap.Reset(s);
+        if ((m_refused >> s) & 1u) continue;  // refused for its bad blocks: no blocks
         std::uint32_t last = 0;
         if (!MapCode4(s, &last)) {
             m_dwBlockMap.Reset(s);
@@ -671,6 +673,7 @@ bool BBMgr_MTK_WCT::FMD5MapBlocks() {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         m_dwBlockMap.Reset(s);
         m_dwRemapIdxMap.Reset(s);
+        if ((m_refused >> s) & 1u) continue;  // refused for its bad blocks: no blocks
         if (!MapCode5(s)) {
             m_dwBlockMap.Reset(s);
             if (Post(s, kPastDevice, Dut(s))) stop = true;

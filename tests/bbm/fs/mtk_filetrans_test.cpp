@@ -226,6 +226,19 @@ TEST(MtkFileTrans, ProgramListAndNoFileSystem) {
     }
 }
 
+TEST(MtkFileTrans, CodeAreaPastTheDeviceReportsTheSocket) {
+    // No file system: the last code partition ends at the device end, so one bad block pushes
+    // its last block off the device on that socket only.
+    const std::vector<Part> parts = {{0, 3, 1, 0, 0}, {1000, 24, 1, 0, 0}};
+    SchemeUnit u(99, Small(), Parts(parts, false));
+    EXPECT_FALSE(u.powerUp({{}, {}, {600}, {}}));
+    ASSERT_EQ(u.failReports().size(), 1u);
+    EXPECT_EQ(u.failReports()[0].mask, 0x04);
+    EXPECT_TRUE(u.harness().eventLogContains("Code or file-system blocks run past the device end on DUT2 \n"));
+    EXPECT_EQ(u.translate(1023)[0], 1023u);
+    EXPECT_EQ(u.translate(5)[2], 0xFFFFFFFFu);
+}
+
 TEST(MtkFileTrans, AllowanceCountsOnlyTheRegions) {
     const Geometry g = Small();
     std::vector<std::uint32_t> bad;

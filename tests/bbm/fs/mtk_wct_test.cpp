@@ -449,6 +449,58 @@ TEST(MtkWctV306, RecordsClearedAtNewDevices) {
     EXPECT_EQ(u.pageData(21, 0).bytes[0][6], u.harness().imagePage(21, 0)[6]);
 }
 
+TEST(MtkWct, TooManyFileSystemBadBlocksReportTheSocket) {
+    Fmd4Job j;
+    j.settings["FileSystem Physical number of Blocks"] = 256;  // one region: 244 - 240 = 4 allowed
+    Le32(j.image, j.tableAt, 240);
+    for (std::uint32_t e = 0; e < 240; ++e) Le32(j.image, j.tableAt + 4 + 4 * e, e);
+    SchemeUnit u(178, j.g, j.settings, 0x0F, {}, UseImage(j.image));
+    EXPECT_FALSE(u.powerUp({{}, {120, 121, 122, 123, 356}, {101, 102, 103, 104, 105}, {}}));
+    ASSERT_EQ(u.failReports().size(), 1u);
+    EXPECT_EQ(u.failReports()[0].mask, 0x04);
+    EXPECT_TRUE(u.harness().eventLogContains("Found too many bad blocks in FS area: 5, on DUT2, max allowed is 4 \n"));
+    // The refused socket programs nothing; the others are mapped (DUT 1's bad block 356 lies
+    // past the region).
+    EXPECT_EQ(u.translate(40)[2], kNo);
+    EXPECT_EQ(u.translate(279)[1], 105u + 239u);
+    EXPECT_EQ(u.translate(279)[0], 340u);
+}
+
+TEST(MtkWct, MissingFileSystemStartMeansNoFileSystem) {
+    Fmd4Job j;
+    j.settings.erase("FielSystem Start Block");
+    j.settings.erase("Map Table Offset");  // missing settings read as 0
+    SchemeUnit u(178, j.g, j.settings, 0x0F, {}, UseImage(j.image));
+    // Every block after the last code partition is off; the code area runs to the device end.
+    EXPECT_FALSE(u.host().BlockEnableGet(BLOCK_LIST_PROGRAM, 24));
+    EXPECT_FALSE(u.host().BlockEnableGet(BLOCK_LIST_PROGRAM, 2047));
+    EXPECT_TRUE(u.host().BlockEnableGet(BLOCK_LIST_PROGRAM, 19));
+    ASSERT_FALSE(u.powerUp({{7}, {}, {}, {}}));
+    EXPECT_EQ(u.translate(1000)[0], 999u);
+    EXPECT_EQ(u.pageData(52, 0).mode, BadBlockMgr::DATA_COMMON);
+    EXPECT_TRUE(u.failReports().empty());
+}
+
+TEST(MtkWct, ExtensionSourcePastTheBlockIsRefused) {
+    Fmd5Job j;
+    const std::vector<Part> parts = {{1, 2, 0, 0}, {3, 4, 0, 0}, {7, 1, 0, 0}, {20, 20, 4, 0}};
+    // Ending exactly at the end of page 3 fits; one byte more would need page 4.
+    {
+        Settings s = Wct(parts, {{"FMD Version", 0x500}, {"Feature set", 1}, {"Ex-Header Block", 5},
+                                 {"Ex-Header Addr", 3 * 512 + 384}});
+        EXPECT_EQ(Caught([&] { SchemeUnit u(178, j.g, s, 0x0F, {}, UseImage(j.image)); }).code, 0u);
+    }
+    for (const std::uint32_t addr : {3u * 512 + 385, 4u * 512}) {
+        Settings s = Wct(parts, {{"FMD Version", 0x500}, {"Feature set", 1}, {"Ex-Header Block", 5},
+                                 {"Ex-Header Addr", addr}});
+        const auto t = Caught([&] { SchemeUnit u(178, j.g, s, 0x0F, {}, UseImage(j.image)); });
+        EXPECT_EQ(t.code, 553u);
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "Ex-Header Addr 0x%X runs past the end of its block.", addr);
+        EXPECT_EQ(t.msg, msg);
+    }
+}
+
 // ---- refused values -------------------------------------------------------------------------
 
 TEST(MtkWct, ImageAndSettingValuesOutOfRangeAreRefused) {
