@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bbm/codes/MtkSpare.h"
+#include "bbm/fs/MtkCommon.h"
 #include "bbm/fs/SocketReport.h"
 #include "bbm/fs/WctPages.h"
 #include "framework/LM_Throw.h"
@@ -37,19 +38,14 @@ BadBlockMgr* BBMgr_MTK::Construct(BB_SCHEME_PARAMS* params) {
 }
 
 void BBMgr_MTK::Debug(const char* fmt, ...) const {
-    if (m_variant.fdm45) return;
-    char line[160];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
+    mtkfmt::VDebug(m_variant.fdm45, fmt, ap);
     va_end(ap);
-    dbgprintf("%s", line);
 }
 
 void BBMgr_MTK::Refuse(std::uint16_t line, const char* fmt, std::uint32_t a, std::uint32_t b) const {
-    char msg[160];
-    std::snprintf(msg, sizeof msg, fmt, static_cast<unsigned>(a), static_cast<unsigned>(b));
-    Throw(EXC_GENERAL, line, m_variant.file, msg);
+    mtkfmt::Refuse(*this, m_variant.file, line, fmt, a, b);
 }
 
 // ---- Initialize -----------------------------------------------------------------------------

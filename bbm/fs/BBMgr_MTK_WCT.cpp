@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbm/fs/MtkCommon.h"
 #include "bbm/fs/SocketReport.h"
 #include "framework/LM_Throw.h"
 #include "platform/ose/ose.h"
@@ -43,19 +44,14 @@ BadBlockMgr* BBMgr_MTK_WCT::Construct(BB_SCHEME_PARAMS* params) {
 }
 
 void BBMgr_MTK_WCT::Debug(const char* fmt, ...) const {
-    if (m_variant.v306) return;
-    char line[192];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(line, sizeof line, fmt, ap);
+    mtkfmt::VDebug(m_variant.v306, fmt, ap);
     va_end(ap);
-    dbgprintf("%s", line);
 }
 
 void BBMgr_MTK_WCT::Refuse(std::uint16_t line, const char* fmt, std::uint32_t a, std::uint32_t b) const {
-    char msg[160];
-    std::snprintf(msg, sizeof msg, fmt, static_cast<unsigned>(a), static_cast<unsigned>(b));
-    Throw(EXC_GENERAL, line, m_variant.file, msg);
+    mtkfmt::Refuse(*this, m_variant.file, line, fmt, a, b);
 }
 
 std::uint32_t BBMgr_MTK_WCT::Setting(const char* name, std::uint32_t missing) const {
