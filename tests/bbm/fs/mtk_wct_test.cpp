@@ -440,6 +440,29 @@ TEST(MtkWctV306, RotationAndImageOrder) {
     }
 }
 
+// Feature value 1 with a U-image (partition 3) before the B-image (partition 4): both go to the
+// space page's slot, out of the entries and the counts; the list page skips the U-image entry.
+TEST(MtkWctV306, UImageAndBImagePages) {
+    Fmd5Job j;
+    const std::vector<Part> parts = {{1, 2, 0, 0}, {3, 4, 0, 0}, {7, 1, 0, 0}, {8, 2, 0x10, 0},
+                                     {10, 2, 0x80, 0}, {20, 20, 4, 0}};
+    Settings s = Wct(parts, {{"FMD Version", 0x500}, {"Feature set", 1}, {"Ex-Header Block", 5},
+                             {"Ex-Header Addr", 0}});
+    SchemeUnit u(185, j.g, s, 0x0F, {}, UseImage(j.image));
+    ASSERT_FALSE(u.powerUp({{}, {}, {}, {}}));
+    const Bytes sp = u.pageData(7, 1).bytes[0];
+    EXPECT_EQ(Get32(sp, 4), 0u);
+    const std::uint32_t slot[4] = {7, 8, 9, 10};  // U-image first and last index, then the B-image's
+    for (std::uint32_t k = 0; k < 4; ++k) EXPECT_EQ(Get32(sp, 128 + 4 * k), slot[k]);
+    for (std::size_t at = 8; at < 128; ++at) EXPECT_EQ(sp[at], 0) << at;
+    const Bytes lp = u.pageData(7, 2).bytes[0];
+    const Bytes image = u.harness().imagePage(7, 2);
+    EXPECT_EQ(Get32(lp, 8), 0u);
+    EXPECT_EQ(Bytes(lp.begin() + 24, lp.begin() + 32), Bytes(image.begin() + 24, image.begin() + 32));
+    EXPECT_EQ(Get32(lp, 40), 0u);
+    EXPECT_EQ(Get32(lp, 160), 1u);
+}
+
 TEST(MtkWctV306, RecordsClearedAtNewDevices) {
     Fmd5Job j;
     SchemeUnit u(185, j.g, j.settings, 0x0F, {}, UseImage(j.image));
