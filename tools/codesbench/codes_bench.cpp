@@ -19,6 +19,7 @@
 #include "bbm/codes/NfcRs9.h"
 #include "bbm/codes/RbaSectorCodes.h"
 #include "bbm/codes/Rs10.h"
+#include "bbm/codes/SmartMedia.h"
 #include "bbm/codes/SwEcc.h"
 #include "bbm/codes/UbiCodes.h"
 
@@ -195,6 +196,11 @@ void BM_Compute512Xil_512(benchmark::State& s) {
     uint8_t ecc[3];
     Run(s, 512, [&](const uint8_t* d) { codes::Compute512_Xil(d, ecc); });
 }
+// SmartMedia ECC of a boot page's 256-byte piece; floor 8000 MB/s.
+void BM_SmartMediaEcc21_256(benchmark::State& s) {
+    uint8_t ecc[3];
+    Run(s, 256, [&](const uint8_t* d) { codes::SmartMediaEcc21(d, ecc); });
+}
 void BM_Monahans2x3Byte_512(benchmark::State& s) {
     uint8_t ecc[6];
     Run(s, 512, [&](const uint8_t* d) { codes::ECC_Monahans_2_3BByte(d, ecc); });
@@ -295,6 +301,7 @@ BENCHMARK(BM_MakeEcc256Ecc2_256);
 BENCHMARK(BM_MakeEcc8Ecc2_8);
 BENCHMARK(BM_DclEccGenerate_512);
 BENCHMARK(BM_NANDCalcSwEcc_512);
+BENCHMARK(BM_SmartMediaEcc21_256);
 BENCHMARK(BM_BootRomBch_2080);
 BENCHMARK(BM_Imx28CheckSum_508);
 BENCHMARK(BM_Imx28FcbParity_512);
