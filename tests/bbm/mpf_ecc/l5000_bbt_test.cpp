@@ -54,6 +54,12 @@ TEST(L5000Bbt, ParityOfTheSignaturePageIsTheFixedCodes) {
     EXPECT_EQ(Sub(kSigPage, 2105, 7), Bytes({0x13, 0x42, 0xA4, 0x88, 0xA1, 0x01, 0xD0}));
     const Bytes zeros(512, 0x00);
     EXPECT_EQ(Bch(zeros.data(), 512), Bytes(7, 0x00));
+    // The code's generator: the product of the minimal polynomials of alpha, alpha^3, alpha^5
+    // and alpha^7.
+    const std::vector<std::uint8_t>& g = codes::BchEncoder::NarrowSense(13, 0x201B, 4).Generator();
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < g.size(); ++i) bits |= std::uint64_t{g[i]} << i;
+    EXPECT_EQ(bits, 0x14523043AB86ABull);
 }
 
 TEST(L5000Bbt, BenchWritesBothPagesOnEachSocketsTopGoodBlock) {
