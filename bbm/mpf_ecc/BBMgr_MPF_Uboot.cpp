@@ -217,6 +217,7 @@ void BBMgr_MPF_Uboot::GenerateBBTable(int type, std::uint8_t* page, const BAD_BL
                                               : codes::mtd::Copy::None;
     if (copy == codes::mtd::Copy::None) f.signatureOffset = codes::mtd::TablePageFormat::kNoSignature;
     codes::mtd::BuildTablePage(f, copy, page, m_page_sz_bytes, nullptr, 0, m_dev_blocks);
+    // One entry at a time: the list's entries carry an aux word beside the block.
     for (int i = 0; i < count; ++i) codes::mtd::MarkBadList(page, codes::mtd::kUnbroken, &list[i].block, 1, m_dev_blocks);
 }
 

@@ -72,6 +72,12 @@ TEST(NfcLinBbt, OnlyPartitionOneWritesNoTable) {
                 }
         }
         EXPECT_EQ(u->FillBadBlocksWithZeros(), 1);
+        // The 8-bit descriptor: spare bytes 0 and 53, the end at 54.
+        const std::uint16_t* desc = u->GetSpecialBBmark();
+        ASSERT_NE(desc, nullptr);
+        EXPECT_EQ(Bytes({std::uint8_t(desc[0]), std::uint8_t(desc[1]), std::uint8_t(desc[53]), std::uint8_t(desc[54])}),
+                  Bytes({3, 0, 3, 15}));
+        EXPECT_TRUE(u->HasSpecialBBmark());
     }
 }
 
