@@ -51,19 +51,19 @@ TEST_F(NandprogTableWriters, L5000DumpHoldsEachSocketsTablePages) {
 
     bench::SchemeBench b(BenchJob(117, image_, layout, bad));
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
-    const std::map<unsigned, std::uint32_t> tableBlock = {{1, 31}, {2, 30}, {3, 31}, {4, 29}};
+    const std::uint32_t tableBlock[5] = {0, 31, 30, 31, 29};  // per host socket
     for (const auto& [n, blocks] : bad) {
         SCOPED_TRACE("socket " + std::to_string(n));
         const Bytes d = dump(n);
         ASSERT_NO_FATAL_FAILURE(ExpectDumpEqualsBench(d, b, n));
-        const std::size_t at = std::size_t{tableBlock.at(n)} * kBlockBytes;
+        const std::size_t at = std::size_t{tableBlock[n]} * kBlockBytes;
         const Bytes sig = BytesAt(d, at, kPageBytes), table = BytesAt(d, at + kPageBytes, kPageBytes);
         EXPECT_EQ(BytesAt(sig, 0, 4), Bytes({0xFF, 0xFF, 0xFF, 0x00}));
         EXPECT_EQ(BytesAt(sig, 512, 7), Bytes({0x9E, 0x4B, 0x78, 0x80, 0x5E, 0x19, 0xA0}));
         EXPECT_EQ(BytesAt(table, 2084, 4), Bytes({0xBB, 0xBB, 0xAC, 0xAC}));
         for (std::uint32_t blk : blocks) EXPECT_EQ(table[2 * blk + 1], 0x3F) << blk;
         // Page 2 on carries the image's last block.
-        EXPECT_TRUE(PageEquals(d, tableBlock.at(n), image_, 31, 2));
+        EXPECT_TRUE(PageEquals(d, tableBlock[n], image_, 31, 2));
     }
 }
 

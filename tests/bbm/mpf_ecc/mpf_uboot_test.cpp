@@ -120,7 +120,7 @@ TEST(MpfUboot, RefusesGeometriesAndLayoutsItCannotServe) {
     struct Case {
         const char* what;
         bench::Geometry g;
-        std::map<std::string, std::uint32_t> settings;
+        std::vector<qmptest::Part> parts;  // empty: the usual layout on the device
         const char* msg;
     };
     const char* const kGeometry = "Bad block manager supports only 2048 + 64 byte pages on an 8-bit bus.";
@@ -129,15 +129,16 @@ TEST(MpfUboot, RefusesGeometriesAndLayoutsItCannotServe) {
     wide.mainBytes = 1024;
     wide.spareBytes = 32;
     const Case cases[] = {
-        {"small pages", bench::Geometry{}, Layout(1024), kGeometry},
-        {"16-bit bus", wide, Layout(1024), kGeometry},
-        {"a map past one page", bench::LargePage(16384), Layout(16384),
+        {"small pages", bench::Geometry{}, {}, kGeometry},
+        {"16-bit bus", wide, {}, kGeometry},
+        {"a map past one page", bench::LargePage(16384), {},
          "Bad block manager does not support creating tables larger than 1 page."},
-        {"data on the mirror block", bench::LargePage(), Partitions({{0, 1023, 1023}}),
+        {"data on the mirror block", bench::LargePage(), {{0, 1023, 1023}},
          "Partition data reach the bad block table blocks."},
     };
     for (const Case& c : cases) {
-        const host::HostThrow t = Caught([&] { SchemeUnit u(kUboot, c.g, c.settings); });
+        const auto settings = c.parts.empty() ? Layout(c.g.blocks) : Partitions(c.parts);
+        const host::HostThrow t = Caught([&] { SchemeUnit u(kUboot, c.g, settings); });
         EXPECT_EQ(t.code, 553u) << c.what;
         EXPECT_EQ(t.msg, c.msg) << c.what;
     }
