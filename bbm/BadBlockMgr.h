@@ -181,6 +181,8 @@ public:
     std::uint32_t GetBadBlockTable(std::uint32_t skt, std::uint32_t** table);
     // Posts text to the event log, cut after the last comma of each 85-character window.
     void MgrLogMsg(const char* text, int buf_len);
+    // Posts one event-log line formatted as printf does (cut at 199 characters).
+    void PostLine(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // 5 - n: called with socket index + 1, gives the socket number users see.
     static std::uint32_t SocketNumChange(std::uint32_t n);
     // Numeric job setting; a missing one throws 553 "Missing parameter: %s" with the caller's

@@ -1,6 +1,7 @@
 // BadBlockMgr: the per-socket bad-block lists, their event-log report and power-up judgement,
 // the skip translation, and the small services schemes share (settings, socket numbers,
 // long event-log lines, image size, byte order and word width).
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,15 @@ std::uint32_t BadBlockMgr::GetBadBlockTable(std::uint32_t skt, std::uint32_t** t
         m_bad_blk_table[i] = m_bad_blk_list[skt][i].block;
     *table = m_bad_blk_table;
     return m_bad_blk_listed[skt];
+}
+
+void BadBlockMgr::PostLine(const char* format, ...) const {
+    char line[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    m_prog_api_p->EvtLogPost(line);
 }
 
 void BadBlockMgr::MgrLogMsg(const char* text, int buf_len) {

@@ -40,6 +40,9 @@ constexpr CrcParams kCrc16Lsb8408 = {16, 0x8408u, true, 0xFFFFu, 0};
 // CRC-32 (IEEE 802.3): reflected 0xEDB88320, init all ones, final complement ("123456789":
 // 0xCBF43926).
 constexpr CrcParams kCrc32 = {32, 0xEDB88320u, true, 0xFFFFFFFFu, 0xFFFFFFFFu};
+// x^16 + x^15 + x^2 + 1 (0x8005) shifted most significant bit first from 0x4F4E, no final XOR
+// ("abc": 0x6B11).
+constexpr CrcParams kCrc16Msb8005Init4F4E = {16, 0x8005u, false, 0x4F4Eu, 0};
 
 class Crc {
 public:

@@ -420,11 +420,16 @@ void BBMgr_PartitionBody::MapBlocks() {
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) MapSocket(s);
 }
 
-void BBMgr_PartitionBody::MapSocket(std::uint32_t s) {
+bool BBMgr_PartitionBody::ClearSocketMap(std::uint32_t s) {
     std::uint32_t* map = m_pBlockMap[s];
-    if (map == nullptr) return;
+    if (map == nullptr) return false;
     for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
     for (std::uint32_t n = 0; n < m_count; ++n) m_bad_in_part[s * m_count + n] = 0;
+    return true;
+}
+
+void BBMgr_PartitionBody::MapSocket(std::uint32_t s) {
+    if (!ClearSocketMap(s)) return;
     for (std::uint32_t n = 0; n < m_count; ++n)
         if (IsPartitionUsed(n) && !MapPartition(s, n)) return;
 }

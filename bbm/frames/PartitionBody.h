@@ -295,6 +295,8 @@ protected:
     // Socket s's map: every entry kNoBlock, then MapPartition for each used partition in turn
     // (later partitions overwrite earlier ones where their ranges overlap).
     virtual void MapSocket(std::uint32_t s);
+    // Socket s's map all kNoBlock and its partitions' bad counts 0; false when it has no map.
+    bool ClearSocketMap(std::uint32_t s);
     // Used partition n on socket s: the shortage and range checks, then the walk over the
     // socket's list. False when the partition could not be walked.
     virtual bool MapPartition(std::uint32_t s, std::uint32_t n);

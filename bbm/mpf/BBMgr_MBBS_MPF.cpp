@@ -23,22 +23,22 @@ BBMgr_MBBS_MPF::BBMgr_MBBS_MPF(const BB_SCHEME_PARAMS& p, const Variant& variant
 
 bool BBMgr_MBBS_MPF::BBMDisturbBlankCheck() { return true; }
 
-void BBMgr_MBBS_MPF::ReadSettings() {
-    FlashProgAPI& host = *m_prog_api_p;
+bool BBMgr_MBBS_MPF::GetNumbered(const char* format, std::uint32_t n, std::uint32_t* out) {
     char name[64];
-    auto get = [&](const char* format, std::uint32_t n, std::uint32_t* out) {
-        std::snprintf(name, sizeof name, format, static_cast<int>(n));
-        unsigned long v = 0;
-        if (!host.SFValueGet(name, &v)) return false;
-        *out = static_cast<std::uint32_t>(v);
-        return true;
-    };
+    std::snprintf(name, sizeof name, format, static_cast<int>(n));
+    unsigned long v = 0;
+    if (!m_prog_api_p->SFValueGet(name, &v)) return false;
+    *out = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+void BBMgr_MBBS_MPF::ReadPartitionSettings() {
     for (std::uint32_t n = 0; n < kPartitions; ++n) {
         partition::Partition& p = m_part[n];
         std::uint32_t start = 0, length = 0, size = 0;
-        if (!(get("ALG_MBBS: Partition %d Start", n, &start) &&
-              get("ALG_MBBS: Partition %d Length", n, &length) &&
-              get("ALG_MBBS: Partition %d Size", n, &size))) {
+        if (!(GetNumbered("ALG_MBBS: Partition %d Start", n, &start) &&
+              GetNumbered("ALG_MBBS: Partition %d Length", n, &length) &&
+              GetNumbered("ALG_MBBS: Partition %d Size", n, &size))) {
             p = {partition::kUnused, partition::kUnused, partition::kUnused, partition::kUnused, 0};
             continue;
         }
@@ -50,11 +50,15 @@ void BBMgr_MBBS_MPF::ReadSettings() {
             Fail(EXC_GENERAL, __LINE__, "Partition End Address exceeds device size.");
         p = {start, start + size - 1u, length, size, 0};
     }
+}
+
+void BBMgr_MBBS_MPF::ReadSettings() {
+    ReadPartitionSettings();
     for (std::uint32_t g = 0; g < 2; ++g) {
         m_BBSPartition[g] = g;
-        get("ALG_MBBS: BBS %d partition", g, &m_BBSPartition[g]);
+        GetNumbered("ALG_MBBS: BBS %d partition", g, &m_BBSPartition[g]);
     }
-    host.BlockEnableUpdate();
+    m_prog_api_p->BlockEnableUpdate();
     const std::uint32_t b0 = m_BBSPartition[0], b1 = m_BBSPartition[1];
     if (b0 >= kPartitions || b1 >= kPartitions || b1 < b0)
         Fail(EXC_GENERAL, __LINE__, "BBS Partition index error.");
@@ -79,10 +83,7 @@ bool BBMgr_MBBS_MPF::MapKeptPlaces(std::uint32_t s, std::uint32_t n, partition::
 }
 
 void BBMgr_MBBS_MPF::MapSocket(std::uint32_t s) {
-    std::uint32_t* map = m_pBlockMap[s];
-    if (map == nullptr) return;
-    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
-    for (std::uint32_t n = 0; n < m_count; ++n) m_bad_in_part[s * m_count + n] = 0;
+    if (!ClearSocketMap(s)) return;
     const std::uint32_t b0 = m_BBSPartition[0], b1 = m_BBSPartition[1];
     for (std::uint32_t n = 0; n <= b0; ++n)
         if (!MapKeptPlaces(s, n, partition::Walk::Mode::InPlace)) break;

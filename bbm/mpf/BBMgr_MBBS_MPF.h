@@ -30,6 +30,12 @@ public:
 protected:
     std::uint32_t PartitionsWanted() override { return kPartitions; }
     void ReadSettings() override;
+    // Partitions 0 .. 15 from "ALG_MBBS: Partition %d Start / Length / Size" (a partition is
+    // defined only with all three), refusing Length above Size, overlap from partition 2 on and
+    // a partition past the device.
+    void ReadPartitionSettings();
+    // The numbered setting `format` with n; false (out untouched) when missing.
+    bool GetNumbered(const char* format, std::uint32_t n, std::uint32_t* out);
     void MapSocket(std::uint32_t s) override;
     // One group-1 or group-2 partition on socket s in its place-keeping mode; false (after the
     // shortage line and report) when no block or pair of it is good.

@@ -264,6 +264,14 @@ void BM_Crc16Lsb8408_512(benchmark::State& s) {
     benchmark::DoNotOptimize(sink);
 }
 
+// The most-significant-first 0x8005 form over one 2048-byte list page.
+void BM_Crc16Msb8005_2048(benchmark::State& s) {
+    static constexpr codes::Crc crc(codes::kCrc16Msb8005Init4F4E);
+    uint32_t sink = 0;
+    Run(s, 2048, [&](const uint8_t* d) { sink ^= crc(d, 2048); });
+    benchmark::DoNotOptimize(sink);
+}
+
 // The 53-bit VFL parity of one 512-byte sector.
 void BM_VflParity_512(benchmark::State& s) {
     uint8_t out[codes::kVflParityBytes];
@@ -311,6 +319,7 @@ BENCHMARK(BM_FragmentCode_528);
 BENCHMARK(BM_Crc32Bzip2_2048);
 BENCHMARK(BM_Crc32Reflected_2048);
 BENCHMARK(BM_Crc16Lsb8408_512);
+BENCHMARK(BM_Crc16Msb8005_2048);
 BENCHMARK(BM_RbaBch14_521);
 BENCHMARK(BM_RbaBch13_512);
 BENCHMARK(BM_RbaRs10_Sector528);

@@ -61,6 +61,7 @@ const GeneratorCase kGenerators[] = {
     {"m13t8", 13, 0x201B, 8, "115F914E07B0C138741C5C4FB23", 104},
     {"m13t12", 13, 0x201B, 12, "1E4873256115A56784A6940A4C6E6D7E1205E051", 156},
     {"m13t4Alt", 13, 0x25AF, 4, "1000061B19E2E9", 52},
+    {"m13t4Poly2E91", 13, 0x2E91, 4, "1381A10BDA2D8F", 52},
     {"m14t18", 14, 0x402B, 18, "", 252},
     {"m14t30", 14, 0x402B, 30, "", 420},
     {"m14t12Alt", 14, 0x4443, 12, "", 168},
@@ -159,6 +160,13 @@ const KnownAnswer kKnownAnswers[] = {
      Concat(Fill(512, 0x00), Fill(9, 0xFF)), "EE 94 23 4B A3 78 19"},
     {"InvertedPairsErased", 13, 0x201B, 8, kInvertedLe16Words, Fill(524, 0xFF),
      "FF FF FF FF FF FF FF FF FF FF FF FF FF FF"},
+    // The two-group table's 4-bit code: 52 bits most significant first, then zero bits.
+    {"T4Poly2E91Erased", 13, 0x2E91, 4, Layout(kMsb, true, kMsb), Fill(512, 0xFF),
+     "E6 AB A8 AE 6F 98 90 00"},
+    {"T4Poly2E91LastBitIsTheGenerator", 13, 0x2E91, 4, Layout(kMsb, true, kMsb),
+     Concat(Fill(511, 0), {0x01}), "38 1A 10 BD A2 D8 F0 00"},
+    {"T4Poly2E91Zero", 13, 0x2E91, 4, Layout(kMsb, true, kMsb), Fill(512, 0x00),
+     "00 00 00 00 00 00 00 00"},
     {"T12SectorCounting", 14, 0x4443, 12, Layout(kLsb, true, kLsb), Counting1033(),
      "F4 05 AC 95 6D 59 43 03 B2 BC 99 49 80 19 54 3F 17 9E 6F D1 FD"},
 };

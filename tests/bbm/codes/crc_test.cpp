@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         // complement, and most-significant-first 0x8005 from 0x4F4E.
         CheckCase{"Kermit", {16, 0x8408u, true, 0, 0}, "123456789", 0x2189u},
         CheckCase{"X25", {16, 0x8408u, true, 0xFFFFu, 0xFFFFu}, "123456789", 0x906Eu},
-        CheckCase{"Msb8005From4F4E", {16, 0x8005u, false, 0x4F4Eu, 0}, "abc", 0x6B11u},
+        CheckCase{"Msb8005From4F4E", codes::kCrc16Msb8005Init4F4E, "abc", 0x6B11u},
         CheckCase{"Empty", codes::kCrc32Bzip2, "", 0u}),
     [](const auto& i) { return std::string(i.param.name); });
 
