@@ -72,6 +72,20 @@ TEST(MixedStyle, AttributeGivesStyleNoPaddingAndMaxBB) {
     EXPECT_EQ(u.failReports()[0].mask, 0x08);
 }
 
+// An End equal to the block count would address a block past the device.
+TEST(MixedStyle, EndAtTheBlockCountIsRefused) {
+    for (std::uint32_t end : {1023u, 1024u}) {
+        const host::HostThrow t =
+            Caught([&] { SchemeUnit u(kMixed, bench::LargePage(), Mixed({{0, end, 900, 0x01}})); });
+        if (end == 1023) {
+            EXPECT_EQ(t.code, 0u) << t.msg;
+            continue;
+        }
+        EXPECT_EQ(t.code, 553u);
+        EXPECT_EQ(t.msg, "Partition End Address exceeds device size.");
+    }
+}
+
 TEST(MixedStyle, DataFileBlocksBehindANoPaddingPartition) {
     // Partition 0 leaves 50 blocks out of the file; partition 1 (skip) starts at file block 50,
     // partition 2 (top 40 blocks of 200-299, skipped down) at file block 150.
