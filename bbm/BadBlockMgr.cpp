@@ -94,6 +94,8 @@ void BadBlockMgr::DeleteObj(BadBlockMgr* obj) {
     LM_Phapi::AlignedBufFree(obj);
 }
 
+char buf0[100];
+
 void BadBlockMgr::Throw(std::uint32_t code, std::uint16_t line, const char* file,
                         const char* msg) const {
     if (m_prog_api_p != nullptr) m_prog_api_p->ExceptionThrow(code, line, file, msg);

@@ -342,6 +342,10 @@ private:
     void FreeLists();
 };
 
+// The core's module-wide 100-byte line buffer, owned by no object: the i.MX NFC image-table
+// scheme formats its event-log lines in it.
+extern char buf0[100];
+
 // Throws from a member with the caller's line and source file, in the "..\Name" form. A frame's
 // own throws name its registration's file instead (see bbm/frames/).
 #define BB_THROW(code, msg) Throw((code), static_cast<std::uint16_t>(__LINE__), HOST_FILE, (msg))

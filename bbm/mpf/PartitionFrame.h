@@ -125,7 +125,8 @@ protected:
     std::uint8_t m_table_sockets;   // sockets whose bad blocks come from their table
     char m_MsgBuf[100];
 
-private:
+    // The partition table line of partition n (the header before n = 0) and the moved blocks
+    // of socket s, as every mapping posts them.
     void PrintPartitionTable(std::uint32_t s, std::uint32_t n);
     void PrintMappedBlocks(std::uint32_t s);
 };

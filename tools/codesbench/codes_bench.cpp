@@ -22,6 +22,7 @@
 #include "bbm/codes/SmartMedia.h"
 #include "bbm/codes/SwEcc.h"
 #include "bbm/codes/UbiCodes.h"
+#include "bbm/codes/WordCrc.h"
 
 namespace {
 
@@ -272,6 +273,22 @@ void BM_Crc16Msb8005_2048(benchmark::State& s) {
     benchmark::DoNotOptimize(sink);
 }
 
+// The ZIMG block-head check word over one whole head (32767 words); floor 400 MB/s.
+void BM_WordCheck_BlockHead(benchmark::State& s) {
+    std::vector<uint32_t> head(32767);
+    const auto bytes = Data(head.size() * 4);
+    for (size_t i = 0; i < head.size(); ++i)
+        head[i] = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 |
+                  uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
+    uint32_t sink = 0;
+    for (auto _ : s) {
+        sink ^= codes::WordCheck(head.data(), head.size());
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(sink);
+    s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(head.size() * 4));
+}
+
 // The 53-bit VFL parity of one 512-byte sector.
 void BM_VflParity_512(benchmark::State& s) {
     uint8_t out[codes::kVflParityBytes];
@@ -320,6 +337,7 @@ BENCHMARK(BM_Crc32Bzip2_2048);
 BENCHMARK(BM_Crc32Reflected_2048);
 BENCHMARK(BM_Crc16Lsb8408_512);
 BENCHMARK(BM_Crc16Msb8005_2048);
+BENCHMARK(BM_WordCheck_BlockHead);
 BENCHMARK(BM_RbaBch14_521);
 BENCHMARK(BM_RbaBch13_512);
 BENCHMARK(BM_RbaRs10_Sector528);
