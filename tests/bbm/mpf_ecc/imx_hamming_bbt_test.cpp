@@ -10,6 +10,7 @@
 #include "bbm/codes/Hamming.h"
 #include "bbm/mpf_ecc/ImxHammingBbt.h"
 #include "tests/bbm/mpf/qmp_support.h"
+#include "tests/bbm/mpf_ecc/readback_support.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -378,19 +379,7 @@ TEST(ImxHammingBbt, BenchProgramsTheTablesAndAdoptsThemAgain) {
     EXPECT_EQ(b.holds(0, 8), 7);
 
     // Powered up again reading tables; DUT 3 is fresh again (its tables erased).
-    b.harness().die(3).eraseBlock(D - 1);
-    b.harness().die(3).eraseBlock(D - 2);
-    b.harness().host().config().values["bad block detection"] = 2;
-    const std::size_t before = b.failReports().size();
-    ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.powerUp().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.harness().erase().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.program().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.verify().rc, 0u) << b.harness().last();
-    bool mixed = false;
-    for (std::size_t i = before; i < b.failReports().size(); ++i)
-        mixed = mixed || (b.failReports()[i].mask == 0x08 && b.failReports()[i].address == 0x4242);
-    EXPECT_TRUE(mixed);
+    EXPECT_TRUE(readback::ReprogramWithFreshDut(b, 3, {D - 1, D - 2}));
     // DUT 3 kept: programmed around its factory bad block 5; the others from their tables.
     EXPECT_EQ(b.holds(3, 6), 5);
     EXPECT_EQ(b.holds(0, 8), 7);

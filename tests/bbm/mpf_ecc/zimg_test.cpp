@@ -9,6 +9,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/codes/Hamming.h"
 #include "tests/bbm/mpf/qmp_support.h"
+#include "tests/bbm/mpf_ecc/readback_support.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -299,20 +300,7 @@ TEST(Zimg, BenchProgramsTablesAndHeadsAndAdoptsTheTablesAgain) {
     EXPECT_EQ(b.holds(0, 8), 7);
 
     // Powered up again reading the tables; DUT 3's are erased, so it is fresh in a reprogrammed gang.
-    b.harness().die(3).eraseBlock(D - 1);
-    b.harness().die(3).eraseBlock(D - 2);
-    b.harness().host().config().values["bad block detection"] = 2;
-    const std::size_t before = b.failReports().size();
-    ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.powerUp().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.harness().erase().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.program().rc, 0u) << b.harness().last();
-    ASSERT_EQ(b.verify().rc, 0u) << b.harness().last();
-    bool mixed = false;
-    for (std::size_t i = before; i < b.failReports().size(); ++i)
-        mixed = mixed || (b.failReports()[i].mask == 0x0A && b.failReports()[i].address == 0x4242) ||
-                (b.failReports()[i].mask == 0x08 && b.failReports()[i].address == 0x4242);
-    EXPECT_TRUE(mixed);
+    EXPECT_TRUE(readback::ReprogramWithFreshDut(b, 3, {D - 1, D - 2}));
     EXPECT_EQ(b.holds(3, 6), 5);  // kept, programmed around its factory bad block
     EXPECT_EQ(b.holds(0, 8), 7);  // from its table
 }
