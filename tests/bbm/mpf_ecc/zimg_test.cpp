@@ -3,6 +3,7 @@
 // mixed gang, on the scheme alone and on the algorithm over four sockets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -281,6 +282,35 @@ TEST(Zimg, TableMarkingItsOwnBlockByDebugLevel) {
             EXPECT_TRUE(u.harness().eventLogContains(c.line)) << c.debug;
         }
     }
+}
+
+TEST(Zimg, SixteenBitTableIsReadAsWritten) {
+    bench::Geometry g = bench::LargePage(D);
+    g.busWidth = 16;
+    g.mainBytes = 1024;
+    g.spareBytes = 32;
+    SchemeUnit u(kZimg, g, Job());
+    u.powerUp({{}, {}, {9}, {}});
+    // The page goes out as built, no pair exchange: the signature reads in its own order.
+    const Bytes built = u.pageData(D - 1, 0).bytes[2];
+    ASSERT_EQ(built.size(), 2112u);
+    EXPECT_EQ(Sub(built, 2056, 5), Bytes({'B', 'b', 't', '0', 1}));
+    EXPECT_EQ(built[2], 0xF3);
+    // Read back as the bus carried the words, it is that socket's table again.
+    u->BB_InitialHandleBBMark();
+    std::array<std::vector<std::uint16_t>, 4> words;
+    std::uint16_t* pages[4];
+    for (unsigned s = 0; s < 4; ++s) {
+        const Bytes page = s == 2 ? built : Bytes(2112, 0xFF);
+        words[s].resize(page.size() / 2);
+        std::memcpy(words[s].data(), page.data(), page.size());
+        pages[s] = words[s].data();
+    }
+    u->BB_TableAnalyzeResult(0, pages);
+    Bytes table(D, 0);
+    u->BB_GetBadBlockInfo(table.data());
+    EXPECT_EQ(table[9], 0x04);
+    EXPECT_EQ(std::count(table.begin(), table.end(), 0), static_cast<long>(D - 1));
 }
 
 TEST(Zimg, BenchProgramsTablesAndHeadsAndAdoptsTheTablesAgain) {
