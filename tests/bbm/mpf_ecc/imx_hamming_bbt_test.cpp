@@ -403,6 +403,14 @@ TEST(ImxHammingBbt, ImageTableBenchRun) {
     EXPECT_EQ(b.page(2, D - 1, 0)[2], 0xF3);    // block 9
     // The page's bytes behind the codes are the image's.
     EXPECT_EQ(Sub(b.page(0, D - 1, 0), 600, 16), Sub(b.imagePage(D - 1, 0), 600, 16));
+
+    // Powered up again reading tables, DUT 3's table erased: the others adopt theirs.
+    EXPECT_TRUE(readback::ReprogramWithFreshDut(b, 3, {D - 1}));
+    const auto& f = Scheme(b.scheme());
+    EXPECT_EQ(f.FoundBlock(1), D - 2);
+    EXPECT_EQ(f.FoundBlock(0), D - 1);
+    EXPECT_EQ(b.map(1)[D - 1], D - 2);
+    EXPECT_EQ(b.holds(2, 10), 9);
 }
 
 }  // namespace
