@@ -140,6 +140,18 @@ void DropUnmapped(std::uint32_t* const maps[4], std::uint32_t blk,
     }
 }
 
+TopTablePage TopTableBlockPage(std::uint32_t blk, std::uint32_t page, std::uint32_t dev_blocks,
+                               BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]) {
+    if (blk + 2u < dev_blocks || blk >= dev_blocks) return TopTablePage::Image;
+    if (page != 0) {
+        mode = BadBlockMgr::DATA_COMMON;
+        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = nullptr;
+        return TopTablePage::Dropped;
+    }
+    mode = BadBlockMgr::DATA_PER_DUT;
+    return TopTablePage::PageZero;
+}
+
 bool CheckPartition(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const Partition& p,
                     const char* shortage, const CheckLines& lines, const char* file,
                     std::uint32_t* bad, std::uint32_t most_bad) {

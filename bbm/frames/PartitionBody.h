@@ -163,6 +163,14 @@ bool ReportShortage(BadBlockMgr& m, std::uint32_t s, std::uint32_t n, const char
 void DropUnmapped(std::uint32_t* const maps[4], std::uint32_t blk,
                   BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]);
 
+// Schemes whose two table copies are logical blocks dev-1 and dev-2 and hold only page 0: for
+// another page of those blocks every pointer is nulled (DATA_COMMON: no socket programs or
+// verifies it) and the answer is Dropped; for their page 0 the mode becomes DATA_PER_DUT and the
+// answer is PageZero, the caller putting its pages in; any other block: Image, nothing changed.
+enum class TopTablePage : std::uint8_t { Image, Dropped, PageZero };
+TopTablePage TopTableBlockPage(std::uint32_t blk, std::uint32_t page, std::uint32_t dev_blocks,
+                               BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]);
+
 }  // namespace partition
 
 // ---- the frame -------------------------------------------------------------------------------

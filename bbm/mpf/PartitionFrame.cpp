@@ -116,7 +116,7 @@ void BBMgr_MPF_Frame::ReadSettings() {
             PartitionRefused(n, Refusal::EndBeforeStart);
             Fail(EXC_GENERAL, __LINE__, "Partition Start address exceeds end address.");
         }
-        if (p.size < p.length) {
+        if (m_frame.length_test && p.size < p.length) {
             PartitionRefused(n, Refusal::LengthPastSize);
             Fail(EXC_GENERAL, __LINE__,
                  m_frame.part_wording ? "Partition length exceeds part size."

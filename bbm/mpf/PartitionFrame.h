@@ -40,6 +40,7 @@ public:
         bool read_back;                // four query pages handed to the reader
         std::uint32_t least_debug = 0; // a lower "Debug Messages in Eventlog" is raised to this
         bool part_wording = false;     // the earlier form's "part" for "partition" in messages
+        bool length_test = true;       // refuse a Length above the partition's size
     };
 
     // The body's description of a member: the 16 "QMP Partition" settings, the all-off-then-on

@@ -12,7 +12,8 @@ constexpr BBMgr_PartitionBody::Variant kVariant =
     BBMgr_MPF_Frame::MemberVariant("BBMgr_GMPF_NFC_IMX27_BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT");
 constexpr BBMgr_MPF_Frame::Frame kFrame = {"BBMgr_GMPF_NFC_IMX27_BBT",
                                            BBMgr_MPF_Frame::FirstSetting::BbtEnabled,
-                                           BBMgr_MPF_Frame::Mapped::Always, 2, true};
+                                           BBMgr_MPF_Frame::Mapped::Always, 2, true, 0, false,
+                                           /*length_test*/ false};
 
 class BBMgr_GMPF_NFC_IMX27_BBT : public BBMgr_ImxHammingBbt {
 public:

@@ -10,7 +10,8 @@ constexpr BBMgr_PartitionBody::Variant kVariant =
     BBMgr_MPF_Frame::MemberVariant("BBMgr_GMPF_NFC_IMX_ECC_BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT");
 constexpr BBMgr_MPF_Frame::Frame kFrame = {"BBMgr_GMPF_NFC_IMX_ECC_BBT",
                                            BBMgr_MPF_Frame::FirstSetting::BbtEnabled,
-                                           BBMgr_MPF_Frame::Mapped::Always, 1, true};
+                                           BBMgr_MPF_Frame::Mapped::Always, 1, true, 0, false,
+                                           /*length_test*/ false};
 
 class BBMgr_GMPF_NFC_IMX_ECC_BBT : public BBMgr_ImxHammingBbt {
 public:

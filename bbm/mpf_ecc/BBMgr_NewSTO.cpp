@@ -169,14 +169,8 @@ void BBMgr_NewSTO::PageDataGet(std::uint32_t blk, std::uint32_t page, DATA_MODE_
                                ImagePageInfo& ipi) {
     if (blk >= NumBlocksProgGet() || !PageInBlock(page)) Fail(EXC_ADDR_RANGE, __LINE__, nullptr);
     BBMgr_PartitionBody::PageDataGet(blk, page, mode, data, ipi);
-    if (blk + 2u < m_dev_blocks) return;
-    if (page != 0) {
-        // No socket programs or verifies the other pages of the table blocks.
-        mode = DATA_COMMON;
-        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = nullptr;
+    if (partition::TopTableBlockPage(blk, page, m_dev_blocks, mode, data) != partition::TopTablePage::PageZero)
         return;
-    }
-    mode = DATA_PER_DUT;
     const std::uint8_t active = ActiveDUTMaskGet();
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         // A socket whose copy has no block (null already) gets no page.

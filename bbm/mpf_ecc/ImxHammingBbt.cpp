@@ -54,27 +54,8 @@ void BBMgr_ImxHammingBbt::Initialize() {
 }
 
 void BBMgr_ImxHammingBbt::ReadSettings() {
-    char name[64];
-    auto read = [&](const char* format, std::uint32_t n, std::uint32_t* value) {
-        std::snprintf(name, sizeof name, format, static_cast<int>(n + 1u));
-        SFValueGetPrivate(name, value, static_cast<std::uint16_t>(__LINE__), variant().file);
-    };
-    const partition::SettingNames& names = variant().names;
-    for (std::uint32_t n = 0; n < m_count; ++n) {
-        partition::Partition& p = m_part[n];
-        read(names.start, n, &p.start);
-        read(names.end, n, &p.end);
-        read(names.length, n, &p.length);
-        p.size = p.end - p.start + 1u;
-        if (p.end >= m_dev_blocks && p.end != partition::kUnused)
-            Fail(EXC_GENERAL, __LINE__, "Partition End Address exceeds device size.");
-        if (p.end < p.start) Fail(EXC_GENERAL, __LINE__, "Partition Start address exceeds end address.");
-        if (n != 0 && p.start != partition::kUnused && m_part[n - 1].end >= p.start)
-            Fail(EXC_GENERAL, __LINE__, "Partition overlap.");
-    }
-    m_NumPartsUsed = 0;
-    for (std::uint32_t n = 0; n < m_count; ++n)
-        if (IsPartitionUsed(n)) m_NumPartsUsed = n + 1u;
+    // The frame's tests of End, order and overlap (its Frame leaves out the Length test).
+    BBMgr_MPF_Frame::ReadSettings();
     // The last four blocks hold the two tables.
     if (m_scheme.form == Form::OwnTables &&
         (m_dev_blocks < 5 || (m_NumPartsUsed != 0 && m_part[m_NumPartsUsed - 1u].end > m_dev_blocks - 5u)))
@@ -211,14 +192,9 @@ void BBMgr_ImxHammingBbt::PageDataGet(std::uint32_t blk, std::uint32_t page, DAT
         }
         return;
     }
-    if (blk + 2u < m_dev_blocks) return;
-    if (page != 0) {
-        // The other pages of the table blocks stay erased.
-        mode = DATA_COMMON;
-        for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) data[s] = nullptr;
+    // The other pages of the table blocks stay erased.
+    if (partition::TopTableBlockPage(blk, page, m_dev_blocks, mode, data) != partition::TopTablePage::PageZero)
         return;
-    }
-    mode = DATA_PER_DUT;
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (data[s] == nullptr) continue;
         std::memset(m_pBBTPage[s], 0xFF, m_page_sz_bytes);

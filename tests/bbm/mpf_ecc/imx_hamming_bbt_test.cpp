@@ -21,12 +21,12 @@ using qmptest::N;
 using qmptest::Partitions;
 using Settings = std::map<std::string, std::uint32_t>;
 using Bytes = std::vector<std::uint8_t>;
+using readback::AsRead;
+using readback::Sub;
 
 constexpr std::uint32_t kImage = 173;
 constexpr std::uint32_t kOwn = 270;
 constexpr std::uint32_t D = 2048;
-
-Bytes Sub(const Bytes& b, std::size_t at, std::size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
 
 Settings OwnJob(std::uint32_t debug = 1) {
     Settings s = Partitions({{0, 1999, 1900}, {2000, 2040, 30}});
@@ -250,9 +250,6 @@ TEST(ImxHammingBbt, DebugLevelZeroPostsNoPartitionTable) {
     }
 }
 
-// What the algorithm reads back from an 8-bit device: one byte per word.
-std::vector<std::uint16_t> AsRead(const Bytes& page) { return std::vector<std::uint16_t>(page.begin(), page.end()); }
-
 Bytes TablePage(const char* sig, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
     Bytes p(2112, 0xFF);
     std::memcpy(&p[512], sig, 4);
@@ -349,18 +346,8 @@ TEST(ImxHammingBbt, TableMarkingItsOwnBlockByDebugLevel) {
         }
 }
 
-bench::SchemeJob BenchJob() {
-    bench::SchemeJob job;
-    job.schemeId = kOwn;
-    job.geometry = Geometry();
-    job.bad = {{7}, {}, {D - 1, D - 3}, {5}};
-    job.settings = OwnJob();
-    job.failRules = {host::FailRule::keepSockets(AlgorithmTypes::READ)};
-    return job;
-}
-
 TEST(ImxHammingBbt, BenchProgramsTheTablesAndAdoptsThemAgain) {
-    bench::SchemeBench b(BenchJob());
+    bench::SchemeBench b(readback::Job(kOwn, Geometry(), {{7}, {}, {D - 1, D - 3}, {5}}, OwnJob()));
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
     struct Where {
         unsigned dut;
@@ -388,13 +375,8 @@ TEST(ImxHammingBbt, BenchProgramsTheTablesAndAdoptsThemAgain) {
 }
 
 TEST(ImxHammingBbt, ImageTableBenchRun) {
-    bench::SchemeJob job;
-    job.schemeId = kImage;
-    job.geometry = Geometry();
+    bench::SchemeJob job = readback::Job(kImage, Geometry(), {{}, {D - 1}, {9}, {}}, ImageJob());
     job.image = SignedImage(job.geometry);
-    job.bad = {{}, {D - 1}, {9}, {}};
-    job.settings = ImageJob();
-    job.failRules = {host::FailRule::keepSockets(AlgorithmTypes::READ)};
     bench::SchemeBench b(job);
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
     EXPECT_EQ(Sub(b.page(0, D - 1, 0), 512, 6), Bytes({'B', 'b', 't', '0', 1, 0xFF}));

@@ -19,11 +19,11 @@ using bench::SchemeUnit;
 using qmptest::N;
 using Settings = std::map<std::string, std::uint32_t>;
 using Bytes = std::vector<std::uint8_t>;
+using readback::AsRead;
+using readback::Sub;
 
 constexpr std::uint32_t kNewSto = 313;
 constexpr std::uint32_t D = 4096;
-
-Bytes Sub(const Bytes& b, std::size_t at, std::size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
 
 struct Part {
     std::uint32_t start, end, length, attribute;
@@ -177,9 +177,6 @@ TEST(NewSto, InitializeRefusals) {
     }
 }
 
-// What the algorithm reads back from an 8-bit device: one byte per word.
-std::vector<std::uint16_t> AsRead(const Bytes& page) { return std::vector<std::uint16_t>(page.begin(), page.end()); }
-
 Bytes TablePage(std::size_t bytes, const char* sig, std::initializer_list<std::pair<std::size_t, std::uint8_t>> at) {
     Bytes p(bytes, 0xFF);
     std::memcpy(&p[bytes * 32 / 33 + 8], sig, 4);  // spare byte 8
@@ -220,13 +217,7 @@ TEST(NewSto, ReaderTakesTenPairsFromEveryCopy) {
 }
 
 TEST(NewSto, BenchProgramsTheTablesAndAdoptsThemAgain) {
-    bench::SchemeJob job;
-    job.schemeId = kNewSto;
-    job.geometry = bench::LargePage(D);
-    job.bad = {{7}, {D - 1}, {}, {5}};
-    job.settings = Job();
-    job.failRules = {host::FailRule::keepSockets(AlgorithmTypes::READ)};
-    bench::SchemeBench b(job);
+    bench::SchemeBench b(readback::Job(kNewSto, bench::LargePage(D), {{7}, {D - 1}, {}, {5}}, Job()));
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
     EXPECT_EQ(Sub(b.page(1, D - 2, 0), 2056, 5), Bytes({'B', 'b', 't', '0', 7}));
     EXPECT_EQ(Sub(b.page(1, D - 3, 0), 2056, 5), Bytes({'1', 't', 'b', 'B', 7}));

@@ -21,11 +21,11 @@ using qmptest::N;
 using qmptest::Partitions;
 using Settings = std::map<std::string, std::uint32_t>;
 using Bytes = std::vector<std::uint8_t>;
+using readback::AsRead;
+using readback::Sub;
 
 constexpr std::uint32_t kZimg = 75;
 constexpr std::uint32_t D = 4096;
-
-Bytes Sub(const Bytes& b, std::size_t at, std::size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
 
 // Heads in partitions 1 and 2 (k = 2, the default): Starts 100 and 2000.
 Settings Job(std::uint32_t total = 3, std::uint32_t debug = 1) {
@@ -205,9 +205,6 @@ TEST(Zimg, InitializeRefusals) {
     EXPECT_EQ(Caught([&] { SchemeUnit u(kZimg, bench::LargePage(D), Job(2093)); }).code, 0u);
 }
 
-// What the algorithm reads back from an 8-bit device: one byte per word.
-std::vector<std::uint16_t> AsRead(const Bytes& page) { return std::vector<std::uint16_t>(page.begin(), page.end()); }
-
 Bytes TablePage(const char* sig, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
     Bytes p(2112, 0xFF);
     std::memcpy(&p[2056], sig, 4);
@@ -314,13 +311,7 @@ TEST(Zimg, SixteenBitTableIsReadAsWritten) {
 }
 
 TEST(Zimg, BenchProgramsTablesAndHeadsAndAdoptsTheTablesAgain) {
-    bench::SchemeJob job;
-    job.schemeId = kZimg;
-    job.geometry = bench::LargePage(D);
-    job.bad = {{7}, {D - 1, D - 2}, {}, {5}};
-    job.settings = Job();
-    job.failRules = {host::FailRule::keepSockets(AlgorithmTypes::READ)};
-    bench::SchemeBench b(job);
+    bench::SchemeBench b(readback::Job(kZimg, bench::LargePage(D), {{7}, {D - 1, D - 2}, {}, {5}}, Job()));
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
     EXPECT_EQ(Sub(b.page(1, D - 3, 0), 2056, 5), Bytes({'B', 'b', 't', '0', 1}));
     EXPECT_EQ(Sub(b.page(1, D - 4, 0), 2056, 5), Bytes({'1', 't', 'b', 'B', 1}));
