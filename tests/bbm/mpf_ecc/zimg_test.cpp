@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "bbm/BadBlockMgr.h"
@@ -307,7 +308,7 @@ TEST(Zimg, SixteenBitTableIsReadAsWritten) {
     Bytes table(D, 0);
     u->BB_GetBadBlockInfo(table.data());
     EXPECT_EQ(table[9], 0x04);
-    EXPECT_EQ(std::count(table.begin(), table.end(), 0), static_cast<long>(D - 1));
+    EXPECT_EQ(std::count(table.begin(), table.end(), 0), static_cast<std::ptrdiff_t>(D - 1));
 }
 
 TEST(Zimg, BenchProgramsTablesAndHeadsAndAdoptsTheTablesAgain) {
