@@ -388,6 +388,53 @@ TEST(MtkV310, ReMarkValueDrivesTheCheck) {
     EXPECT_EQ(table[254] & 1, 0);
 }
 
+// On the algorithm: a fresh gang delivers no table, so "bad block detection" 1 ends the power-up
+// and 2 reads the factory marks; once programmed, the next power-up finds the re-mark on every
+// socket and takes the BI table, which holds the factory bad blocks and not the dummy block.
+TEST(MtkV310, FreshThenReprogrammedOnTheAlgorithm) {
+    for (std::uint32_t detection : {1u, 2u}) {
+        SCOPED_TRACE(detection);
+        V310Image m;
+        bench::SchemeJob job;
+        job.schemeId = 232;
+        job.geometry = m.g;
+        job.image = host::Image::fromBytes(m.Build());
+        job.bad = {{}, {7}, {30, 255}, {}};
+        job.settings = {{"bad block detection", detection}, {"Check BB Marker In DataFile", 0}};
+        // Factory marks in both BI bytes: the check counts a block bad only when both differ.
+        job.tweak = [bad = job.bad](host::HarnessConfig& c) {
+            for (unsigned d = 0; d < 4; ++d)
+                for (std::uint32_t blk : bad[d]) c.sim.faults.factoryBadBlock(d, blk, sim::MarkSpec{{}, 513, 0x00});
+        };
+        bench::SchemeBench b(job);
+        ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
+        b.powerUp();
+        auto has = [&](const std::string& t) {
+            return std::find(b.eventLog().begin(), b.eventLog().end(), t) != b.eventLog().end();
+        };
+        if (detection == 1) {
+            EXPECT_TRUE(has("BB mark style As error met\n"));
+            continue;
+        }
+        EXPECT_TRUE(has("Use BBMARK_DEFAULT BB mark style As error met\n"));
+        ASSERT_EQ(b.program().rc, 0u) << b.harness().last();
+        ASSERT_EQ(b.verify().rc, 0u) << b.harness().last();
+        ASSERT_EQ(b.powerDown().rc, 0u) << b.harness().last();
+        const std::size_t before = b.eventLog().size();
+        ASSERT_EQ(b.initialize().rc, 0u) << b.harness().last();
+        ASSERT_EQ(b.powerUp().rc, 0u) << b.harness().last();
+        for (std::size_t i = before; i < b.eventLog().size(); ++i)
+            EXPECT_EQ(b.eventLog()[i].find("As error met"), std::string::npos) << b.eventLog()[i];
+        const BadBlockMgr* s = b.scheme();
+        for (unsigned d = 0; d < 4; ++d) {
+            std::vector<std::uint32_t> listed;
+            for (std::uint32_t i = 0; i < s->m_bad_blk_listed[d]; ++i) listed.push_back(s->m_bad_blk_list[d][i].block);
+            EXPECT_EQ(listed, job.bad[d]) << "dut " << d;
+        }
+        EXPECT_EQ(b.map(2)[0], 254u);  // the dummy block stays where it was
+    }
+}
+
 TEST(MtkV310, HostileImFileRefused) {
     struct Case {
         const char* name;
