@@ -3,6 +3,7 @@
 // BCH, the BI check with its re-mark, and the IM values refused before use.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "bbm/codes/MtkV310Bch.h"
@@ -433,6 +434,45 @@ TEST(MtkV310, FreshThenReprogrammedOnTheAlgorithm) {
         }
         EXPECT_EQ(b.map(2)[0], 254u);  // the dummy block stays where it was
     }
+}
+
+// On a 16-bit bus the image holds each bus word high byte first; every page the scheme hands out
+// (rebuilt, patched, passed through, the dummy block) is then the 8-bit page with the two bytes of
+// each word exchanged: numbers and codes land in the device's byte order.
+TEST(MtkV310, SixteenBitBusPagesAreTheEightBitPagesSwapped) {
+    auto swapped = [](Bytes b) {
+        for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+        return b;
+    };
+    V310Image m8;
+    const Bytes img8 = m8.Build();
+    std::vector<std::array<Bytes, 4>> want;
+    {
+        SchemeUnit u(232, m8.g, {{"MTK: Rmark pattern BI", 0x5AA5}}, 0x0F, {}, UseImage(img8));
+        ASSERT_FALSE(u.powerUp(kBad));
+        for (std::uint32_t b = 0; b < 27; ++b)
+            for (std::uint32_t p = 0; p < m8.g.pagesPerBlock; ++p) want.push_back(u.pageData(b, p).bytes);
+    }
+    V310Image m16;
+    m16.g.busWidth = 16;
+    m16.g.mainBytes = 256;
+    m16.g.spareBytes = 8;
+    Bytes img16 = img8;
+    img16[8] = 16;  // the header's bus width
+    SchemeUnit u(232, m16.g, {{"MTK: Rmark pattern BI", 0x5AA5}}, 0x0F, {}, UseImage(swapped(img16)));
+    ASSERT_FALSE(u.powerUp(kBad));
+    std::size_t n = 0;
+    for (std::uint32_t b = 0; b < 27; ++b)
+        for (std::uint32_t p = 0; p < m16.g.pagesPerBlock; ++p, ++n) {
+            const auto got = u.pageData(b, p).bytes;
+            for (unsigned s = 0; s < 4; ++s) ASSERT_EQ(got[s], swapped(want[n][s])) << "block " << b << " page " << p << " dut " << s;
+        }
+    // The BI check compares the one bus word at column 256.
+    std::vector<std::uint16_t> data(264), mask(264);
+    int page = -1;
+    u->BB_MarkQueryPage(1, 5, page, data.data(), mask.data());
+    EXPECT_EQ(data[256], 0x5AA5);
+    EXPECT_EQ(mask[256], 0);
 }
 
 TEST(MtkV310, HostileImFileRefused) {
