@@ -475,6 +475,26 @@ TEST(MtkV310, SixteenBitBusPagesAreTheEightBitPagesSwapped) {
     EXPECT_EQ(mask[256], 0);
 }
 
+// A socket whose group runs out of good reserves is reported (read, value 1); the host's answer
+// decides whether the power-up goes on.
+TEST(MtkV310, SocketWithoutReserveReported) {
+    for (bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn);
+        V310Image m;
+        SchemeUnit u(232, m.g, {}, 0x0F, {host::FailRule::answerAt(1, goOn)}, UseImage(m.Build()));
+        // Region A, group 1: data 101 and 103 bad, reserve 105 bad, 107 the only one left.
+        EXPECT_EQ(u.powerUp({{}, {}, {101, 103, 105}, {}}), !goOn);
+        ASSERT_EQ(u.failReports().size(), 1u);
+        EXPECT_EQ(u.failReports()[0].op, AlgorithmTypes::READ);
+        EXPECT_EQ(u.failReports()[0].mask, 0x04);
+        EXPECT_EQ(u.failReports()[0].value, 1);
+        EXPECT_NE(std::find(u.eventLog().begin(), u.eventLog().end(), "Not enough blocks on SKT 2 \n"), u.eventLog().end());
+        if (goOn) {
+            EXPECT_EQ(u.translate(18)[3], 100u);  // the next socket is placed
+        }
+    }
+}
+
 TEST(MtkV310, HostileImFileRefused) {
     struct Case {
         const char* name;
