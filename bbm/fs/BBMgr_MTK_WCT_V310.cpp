@@ -94,6 +94,7 @@ private:
     template <class Fn>
     void WalkRegions(Fn f);
     void ReadRemarkSettings();
+    void FreeRegions();
 
     bool Place(std::uint32_t s);
     bool Fail(std::uint32_t s, const char* line);  // true: the host said stop
@@ -155,12 +156,17 @@ const std::uint32_t BBMgr_MTK_WCT_V310::BI_OFFSET[2] = {0x200, 0x200};
 
 BBM_REGISTER_SCHEME(232, "MTK WCT/SE2/CS5 Style V310", "..\\BBMgr_MTK_WCT_V310", &BBMgr_MTK_WCT_V310::Construct)
 
-BBMgr_MTK_WCT_V310::~BBMgr_MTK_WCT_V310() {
+void BBMgr_MTK_WCT_V310::FreeRegions() {
     for (std::uint32_t r = 0; m_regions != nullptr && r < m_regionCnt; ++r) {
         FreeHostBuffer(m_regions[r].phys);
         for (std::uint8_t*& t : m_regions[r].table) FreeHostBuffer(t);
     }
     FreeHostBuffer(m_regions);
+    m_regionCnt = 0;
+}
+
+BBMgr_MTK_WCT_V310::~BBMgr_MTK_WCT_V310() {
+    FreeRegions();
     for (std::uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         FreeHostBuffer(m_bBadBlk[s]);
         FreeHostBuffer(m_bootRemap[s]);
@@ -321,6 +327,7 @@ void BBMgr_MTK_WCT_V310::Initialize() {
 
     m_UImageIdx = -1;
     m_normalCBRBlockCount = kNone;
+    FreeRegions();  // a repeated Initialize reads them anew
     if (m_codeImageCnt > 0) InitCodeData();
     if (m_fsImageCnt > 0) InitFSData();
 
@@ -423,11 +430,6 @@ void BBMgr_MTK_WCT_V310::WalkRegions(Fn f) {
 void BBMgr_MTK_WCT_V310::InitFSData() {
     dbgprintf("BBMgr_MTK_WCT_V310::InitFSData() Start\n");
     if (m_fsImageCnt == 0 || m_codeImageCnt >= m_imageCount) Refuse(__LINE__, "There is no need to make FS.\n");
-    for (std::uint32_t r = 0; m_regions != nullptr && r < m_regionCnt; ++r) {
-        FreeHostBuffer(m_regions[r].phys);
-        for (std::uint8_t*& t : m_regions[r].table) FreeHostBuffer(t);
-    }
-    m_regionCnt = 0;
     FlashProgAPI* api = m_prog_api_p;
     std::uint32_t count = 0;
     WalkRegions([&](std::uint32_t, std::uint32_t, std::uint32_t b, const wctpages::Fmd5RegionHeader& h, std::uint32_t t) {
