@@ -8,15 +8,12 @@
 #include <cstring>
 #include <sstream>
 
-#include "tests/support/SchemeBench.h"
-#include "tests/tools/nandprog_fixture.h"
+#include "tests/tools/nandprog_bench.h"
 
 namespace {
 
 using namespace nandprog_test;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint32_t kDevBlocks = 64;
 
 void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (unsigned i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -27,7 +24,7 @@ std::uint32_t Get32(const Bytes& b, std::size_t at) {
 
 // The IM file in block 0: boot 0 on blocks 1-2, boot 1 on block 3 (2 reserved), the CBR image at
 // block 5 (one normal block), code 1 at 7-8 with a block list, one file-system region at 10
-// (table block 10, data 11-12 on 40-41, reserves 42-47); control info: blocks 0 .. 39.
+// (table block 10, data 11-12 on 20-21, reserves 22-27); control info: blocks 0 .. 19.
 void WriteIm(Bytes& img) {
     std::fill(img.begin(), img.begin() + 2048, 0);
     img[0] = 0x00, img[1] = 0x08;  // page size 2048
@@ -47,13 +44,13 @@ void WriteIm(Bytes& img) {
         for (unsigned w = 0; w < 4; ++w) Le32(img, 64 + 16 * i + 4 * w, boot[i][w]);
     for (unsigned i = 0; i < 3; ++i)
         for (unsigned w = 0; w < 4; ++w) Le32(img, 128 + 16 * i + 4 * w, images[i][w]);
-    Le32(img, 1024, 40);
-    for (std::uint32_t i = 0; i < 40; ++i) Le32(img, 1028 + 4 * i, i);
+    Le32(img, 1024, 20);
+    for (std::uint32_t i = 0; i < 20; ++i) Le32(img, 1028 + 4 * i, i);
     Le32(img, 5 * kBlockBytes + 20, 1);
     const std::size_t r = 10 * kBlockBytes;
     const std::uint32_t header[8] = {0, 1, 8, 2, 0, 2, 0, 100};
     for (unsigned w = 0; w < 8; ++w) Le32(img, r + 4 * w, header[w]);
-    for (std::uint32_t k = 0; k < 8; ++k) Le32(img, r + 48 + 4 * k, (40 + k) << 8);
+    for (std::uint32_t k = 0; k < 8; ++k) Le32(img, r + 48 + 4 * k, (20 + k) << 8);
 }
 
 std::map<std::string, std::uint32_t> Settings() {
@@ -64,29 +61,20 @@ std::map<std::string, std::uint32_t> Settings() {
 class NandprogV310 : public Nandprog {};
 
 TEST_F(NandprogV310, DumpsHoldEachSocketsBrlytAndDummyBlock) {
-    makeImage(kDevBlocks - 4);  // the scheme places the device blocks less the most bad ones
+    makeImage(kSkipPlaced);  // the scheme places the device blocks less the most bad ones
     WriteIm(image_);
     std::ofstream(dir_ / "image.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(image_.data()), static_cast<std::streamsize>(image_.size()));
-    const std::map<unsigned, std::vector<std::uint32_t>> bad = {{1, {}}, {2, {2}}, {3, {41}}, {4, {63}}};
+    const BadBySocket bad = {{1, {}}, {2, {2}}, {3, {21}}, {4, {31}}};
     std::ostringstream settings;
     for (const auto& [name, value] : Settings()) settings << '"' << name << "\" = " << value << '\n';
-    std::string device = kDevice;
-    device.replace(device.find("blocks = 32"), 11, "blocks = 64");
-    writeJob("image = \"image.bin\"\noperations = [\"Program\", \"Verify\"]\n" + device + "[settings]\n" +
+    writeJob("image = \"image.bin\"\noperations = [\"Program\", \"Verify\"]\n" + std::string(kDevice) + "[settings]\n" +
              settings.str() + SocketsText(bad));
     const Outcome r = run("run job.toml -o out -q --dump");
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(report()["scheme"]["name"], "MTK WCT/SE2/CS5 Style V310");
 
-    bench::SchemeJob job;
-    job.schemeId = 232;
-    job.geometry = {kDevBlocks, kPages, 2048, 64, 4, kDevBlocks, 8};
-    job.image = host::Image::fromBytes(image_);
-    job.settings = Settings();
-    job.bad.resize(4);
-    for (const auto& [n, blocks] : bad) job.bad[4 - n] = blocks;
-    bench::SchemeBench b(job);
+    bench::SchemeBench b(BenchJob(232, image_, Settings(), bad));
     ASSERT_EQ(b.run().rc, 0u) << b.harness().last();
 
     struct Want {
@@ -94,16 +82,11 @@ TEST_F(NandprogV310, DumpsHoldEachSocketsBrlytAndDummyBlock) {
     };
     // Socket 2 (DUT 2) has block 2 bad: boot 0 lands on 0 and 1, boot 1 on control entry 3.
     const std::map<unsigned, Want> wants = {
-        {1, {63, 0, 16, 32}}, {2, {63, 0, 24, 40}}, {3, {63, 0, 16, 32}}, {4, {62, 0, 16, 32}}};
+        {1, {31, 0, 16, 32}}, {2, {31, 0, 24, 40}}, {3, {31, 0, 16, 32}}, {4, {30, 0, 16, 32}}};
     for (const auto& [n, w] : wants) {
         SCOPED_TRACE("socket " + std::to_string(n));
         const Bytes d = dump(n);
-        ASSERT_EQ(d.size(), std::size_t{kDevBlocks} * kBlockBytes);
-        for (std::uint32_t blk = 0; blk < kDevBlocks; ++blk)
-            for (std::uint32_t p = 0; p < kPages; ++p)
-                ASSERT_EQ(BytesAt(d, std::size_t{blk} * kBlockBytes + std::size_t{p} * kPageBytes, kPageBytes),
-                          b.page(4 - n, blk, p))
-                    << "block " << blk << " page " << p;
+        ExpectDumpEqualsBench(d, b, n);
         const Bytes brlyt = BytesAt(d, std::size_t{w.brlyt} * kBlockBytes + kPageBytes, kPageBytes);
         EXPECT_EQ(Get32(brlyt, 12), w.bootRegion);
         EXPECT_EQ(Get32(brlyt, 16), w.mainRegion);
