@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "tests/support/ByteFields.h"
 #include "tests/support/SchemeBench.h"
 #include "tests/tools/nandprog_bench.h"
 #include "tests/tools/nandprog_fixture.h"
@@ -19,9 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class NandprogUbi : public Nandprog {};
 
-void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using bytefield::Le32;
 
 // The erase-counter header page the image carries for partition i: header, then erased bytes.
 Bytes EcPage(std::uint32_t i) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tests/support/ByteFields.h"
 #include "tests/tools/nandprog_bench.h"
 
 namespace {
@@ -15,12 +16,8 @@ namespace {
 using namespace nandprog_test;
 using Bytes = std::vector<std::uint8_t>;
 
-void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (unsigned i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+using bytefield::Le32;
+using bytefield::Get32;
 
 // The IM file in block 0: boot 0 on blocks 1-2, boot 1 on block 3 (2 reserved), the CBR image at
 // block 5 (one normal block), code 1 at 7-8 with a block list, one file-system region at 10

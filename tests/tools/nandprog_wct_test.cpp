@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bbm/fs/WctPages.h"
+#include "tests/support/ByteFields.h"
 #include "tests/support/SchemeBench.h"
 #include "tests/tools/nandprog_fixture.h"
 
@@ -19,12 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kDevBlocks = 320;
 constexpr std::uint32_t kTableAt = 30 * kBlockBytes + kPageBytes;  // block 30 page 1
 
-void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (unsigned i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+using bytefield::Le32;
+using bytefield::Get32;
 
 // Header block 0 (not programmed: logical 1 lands on block 0); partitions 1-2, 3 (list pages),
 // 4-6 and 7-9 (block lists), 10-11; the file system from logical 16 (eight blocks, pattern block

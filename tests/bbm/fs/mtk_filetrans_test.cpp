@@ -7,6 +7,7 @@
 
 #include "bbm/codes/Hamming.h"
 #include "bbm/codes/MtkSpare.h"
+#include "tests/support/ByteFields.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -47,12 +48,8 @@ Geometry Small() {
     return g;
 }
 
-void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (unsigned i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+using bytefield::Le32;
+using bytefield::Get32;
 
 // The image with the placement table (entries from byte 0 of block `at`).
 host::Image WithTable(const Geometry& g, std::uint32_t at, const std::vector<std::uint32_t>& table) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bbm/codes/MtkV310Bch.h"
+#include "tests/support/ByteFields.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -19,16 +20,9 @@ using Settings = std::map<std::string, std::uint32_t>;
 
 constexpr std::uint32_t kNo = 0xFFFFFFFFu;
 
-void Le16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (unsigned i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+using bytefield::Le16;
+using bytefield::Le32;
+using bytefield::Get32;
 
 std::function<void(host::HarnessConfig&)> UseImage(const Bytes& img) {
     return [img](host::HarnessConfig& c) { c.image = host::Image::fromBytes(img); };

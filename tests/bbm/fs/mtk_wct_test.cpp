@@ -7,6 +7,7 @@
 
 #include "bbm/codes/Hamming.h"
 #include "bbm/fs/WctPages.h"
+#include "tests/support/ByteFields.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -36,12 +37,8 @@ Settings Wct(const std::vector<Part>& parts, Settings extra) {
     return extra;
 }
 
-void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (unsigned i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+using bytefield::Le32;
+using bytefield::Get32;
 
 std::function<void(host::HarnessConfig&)> UseImage(const Bytes& img) {
     return [img](host::HarnessConfig& c) { c.image = host::Image::fromBytes(img); };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bbm/codes/UbiCodes.h"
+#include "tests/support/ByteFields.h"
 #include "tests/support/SchemeBench.h"
 
 namespace {
@@ -41,9 +42,7 @@ Geometry Small(std::uint8_t bus = 8, std::uint32_t pages = 4) {
     return g;
 }
 
-void Le32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using bytefield::Le32;
 
 // What an image's template page holds: an erased page with a recognisable header.
 Bytes TemplatePage(std::uint32_t pb, std::uint32_t i) {
